@@ -1,0 +1,34 @@
+#pragma once
+// The JSON forms quorin reads and writes.
+//
+// Reading: the first JSON value of a text, whatever follows it; every number as a double, objects
+// as Map, arrays as List, null as a null Value. An empty text fails with "EOF".
+//
+// Writing: compact, map keys in ascending order, records in field order, "<", ">", "&", U+2028 and
+// U+2029 escaped as \u003c, \u003e, \u0026, \u2028, \u2029; doubles in their shortest round-trip
+// form, plain between 1e-6 and 1e21 and in exponent form outside ("1e+21", "1e-7"); NaN, the
+// infinities and opaque values make writing fail.
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "quorin/lib/core/error.h"
+#include "quorin/lib/core/value.h"
+
+namespace quorin::json {
+
+std::expected<Value, Error> Read(std::string_view text);
+
+std::expected<std::string, Error> Write(const Value& value);
+
+// A JSON string literal of `text`, with the escapes above.
+std::string Quote(std::string_view text);
+
+// Shortest round-trip form of a finite double as JSON writes it.
+std::string FormatNumber(double d);
+
+// Lower-case hexadecimal, two digits per byte.
+std::string HexEncode(std::string_view bytes);
+
+}  // namespace quorin::json

@@ -1,0 +1,85 @@
+#pragma once
+// WorkQueue: a bounded queue of items plus a stop lane, behind one mutex, so that a worker waits
+// for "stop or next item" in one place and never polls.
+//
+// - Push blocks while `item_capacity` items are queued; nothing is ever dropped.
+// - PushStop with stop capacity 0 is a hand-over: it returns only once the worker has taken the
+//   signal. With capacity N > 0 it returns as soon as the signal is queued (blocking while N are).
+// - Next returns whichever lane is ready; when both are, either may be taken (items first here).
+//
+// Any thread.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+namespace quorin {
+
+template <typename T>
+class WorkQueue {
+ public:
+  WorkQueue(std::size_t item_capacity, std::size_t stop_capacity)
+      : item_capacity_(item_capacity), stop_capacity_(stop_capacity) {}
+  WorkQueue(const WorkQueue&) = delete;
+  WorkQueue& operator=(const WorkQueue&) = delete;
+
+  void Push(T item) {
+    std::unique_lock lock(mu_);
+    space_.wait(lock, [&] { return items_.size() < item_capacity_; });
+    items_.push_back(std::move(item));
+    ready_.notify_all();
+  }
+
+  void PushStop() {
+    std::unique_lock lock(mu_);
+    if (stop_capacity_ == 0) {
+      // Hand-over: wait for a free slot of one, then until the worker has taken it.
+      space_.wait(lock, [&] { return stops_ == 0; });
+      ++stops_;
+      const auto ticket = ++stops_pushed_;
+      ready_.notify_all();
+      space_.wait(lock, [&] { return stops_taken_ >= ticket; });
+      return;
+    }
+    space_.wait(lock, [&] { return stops_ < stop_capacity_; });
+    ++stops_;
+    ++stops_pushed_;
+    ready_.notify_all();
+  }
+
+  // Blocks until a stop signal (returns nullopt) or an item is available.
+  std::optional<T> Next() {
+    std::unique_lock lock(mu_);
+    ready_.wait(lock, [&] { return stops_ > 0 || !items_.empty(); });
+    if (!items_.empty()) {
+      T item = std::move(items_.front());
+      items_.pop_front();
+      space_.notify_all();
+      return item;
+    }
+    --stops_;
+    ++stops_taken_;
+    space_.notify_all();
+    return std::nullopt;
+  }
+
+  std::size_t size() const {
+    std::lock_guard lock(mu_);
+    return items_.size();
+  }
+
+ private:
+  const std::size_t item_capacity_;
+  const std::size_t stop_capacity_;
+  mutable std::mutex mu_;
+  std::condition_variable ready_;  // an item or a stop arrived
+  std::condition_variable space_;  // an item or a stop was taken
+  std::deque<T> items_;
+  std::size_t stops_ = 0;
+  unsigned long long stops_pushed_ = 0;
+  unsigned long long stops_taken_ = 0;
+};
+
+}  // namespace quorin

@@ -1,0 +1,49 @@
+#pragma once
+// The process-wide leveled logger: one line per message on standard output, coloured on a
+// terminal and key=value otherwise, written under one lock so lines never interleave.
+
+#include <chrono>
+#include <stdexcept>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "quorin/lib/core/value.h"
+
+namespace quorin::logger {
+
+enum class Level { Panic = 0, Fatal = 1, Error = 2, Warning = 3, Info = 4, Debug = 5, Trace = 6 };
+
+// Values attached to one line; printed in key order.
+using Fields = std::unordered_map<std::string, Value>;
+
+// Sets the level from its name ("info", "warn", "debug", "error", "fatal", "panic", any case).
+// Anything else sets debug and says so in a warning line.
+void SetLogLevel(std::string_view level);
+Level CurrentLevel();
+
+// Writes one line without prefix. Fatal lines end the process with status 1 (also when the level
+// suppresses them); panic lines throw PanicError after writing.
+void Write(Level level, std::string_view message, const Fields& fields = {});
+
+// Writes at error level without prefix.
+void ErrorFields(std::string_view message, const Fields& fields);
+
+// What a panic-level line raises; carries the written message.
+struct PanicError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Where lines go and how they are stamped; tests replace it. Any member left empty keeps the
+// process default (standard output, isatty, the system clock, std::exit).
+struct Output {
+  std::function<void(std::string_view line)> write;
+  std::function<bool()> is_terminal;
+  std::function<std::chrono::system_clock::time_point()> now;
+  std::function<std::chrono::steady_clock::duration()> elapsed;  // since program start
+  std::function<void(int status)> exit;
+};
+void SetOutputForTesting(Output output);
+
+}  // namespace quorin::logger

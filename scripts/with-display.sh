@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Runs a command with a display: the current one if it works, otherwise a private virtual one.
+set -euo pipefail
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  exec "$@"
+fi
+command -v xvfb-run >/dev/null || { echo "no display and no xvfb-run: install xvfb" >&2; exit 1; }
+exec xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" "$@"
