@@ -1,0 +1,111 @@
+#include "quorin/app/app.h"
+
+#include "quorin/app/signals.h"
+#include "quorin/cmd/cli.h"
+#include "quorin/lib/binding/manager.h"
+#include "quorin/lib/event/manager.h"
+#include "quorin/lib/ipc/manager.h"
+#include "quorin/lib/logger/log.h"
+#include "quorin/lib/renderer/bridge.h"
+#include "quorin/lib/renderer/webview.h"
+#include "quorin/runtime/runtime.h"
+
+namespace quorin::app {
+
+App::App(Components components, std::string_view build_mode)
+    : renderer_(std::move(components.renderer)),
+      ipc_(std::move(components.ipc)),
+      log_(logger::NewCustomLogger("App")),
+      bindingManager_(std::move(components.bindingManager)),
+      eventManager_(std::move(components.eventManager)),
+      buildMode_(build_mode),
+      newBridge_(std::move(components.newBridge)) {}
+
+// Components outlive everything that may still run on other tasks only because the process ends
+// right after Run; nothing is released before exit.
+App::~App() = default;
+
+std::unique_ptr<App> NewApp(const config::AppConfig* given, Components components,
+                            std::string_view build_mode) {
+  std::unique_ptr<App> app(new App(std::move(components), build_mode));
+  auto merged = config::newConfig(given);
+  if (!merged) app->log_->Fatalf("Cannot use custom HTML: %s", merged.error().message().c_str());
+  app->config_ = std::move(*merged);
+  if (app->buildMode_ == "prod") {
+    app->config_->DisableInspector = true;
+  } else {
+    app->cli_ = app->setupCli();
+  }
+  return app;
+}
+
+namespace {
+
+Components RealComponents() {
+  Components c;
+  c.renderer = renderer::NewWebView();
+  c.ipc = ipc::NewManager();
+  c.bindingManager = binding::NewManager();
+  c.eventManager = event::NewManager();
+  c.newBridge = [] { return renderer::NewBridge(); };
+  return c;
+}
+
+}  // namespace
+
+std::unique_ptr<App> CreateApp() { return NewApp(nullptr, RealComponents(), BuildMode); }
+
+std::unique_ptr<App> CreateApp(const config::AppConfig& config) {
+  return NewApp(&config, RealComponents(), BuildMode);
+}
+
+Error App::Run() {
+  if (buildMode_ != "prod") return cli_->Run();
+  logLevel_ = "error";
+  Error err = start();
+  if (err) log_->Error(err.message());
+  return err;
+}
+
+Error App::start() {
+  logger::SetLogLevel(logLevel_);
+  log_->Info("Starting");
+
+  if (buildMode_ == "bridge" && newBridge_) renderer_ = newBridge_();
+
+  if (auto err = renderer_->Initialise(config_.get(), ipc_.get(), eventManager_.get())) return err;
+
+  HandleTerminationSignals([this] {
+    log_->Debug("SIGNAL CAUGHT! Starting Shutdown");
+    renderer_->Close();
+  });
+
+  eventManager_->Start(renderer_.get());
+  ipc_->Start(eventManager_.get(), bindingManager_.get());
+
+  runtime_ = runtime::NewRuntime(eventManager_.get(), renderer_.get());
+
+  if (auto err = bindingManager_->Start(renderer_.get(), interfaces::Runtime(runtime_.get()))) {
+    return err;
+  }
+
+  Error result;
+  try {
+    result = renderer_->Run();
+  } catch (...) {
+    shutdown();
+    throw;
+  }
+  shutdown();
+  return result;
+}
+
+void App::shutdown() {
+  log_->Debug("Shutting down");
+  bindingManager_->Shutdown();
+  ipc_->Shutdown();
+  eventManager_->Shutdown();
+  log_->Debug("Cleanly Shutdown");
+}
+
+}  // namespace quorin::app

@@ -1,1 +1,102 @@
 #pragma once
+// App: creates, owns, starts and stops every component of a quorin application.
+//
+//   int main() {
+//     auto app = quorin::app::CreateApp({.Width = 1024, .Height = 768, .Title = "Marbleway"});
+//     app->Bind(quorin::binding::Function<&basic>());
+//     app->Run();
+//   }
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "quorin/config/config.h"
+#include "quorin/lib/binding/bind.h"
+#include "quorin/lib/core/error.h"
+#include "quorin/lib/interfaces/interfaces.h"
+#include "quorin/lib/logger/custom.h"
+
+namespace quorin::cmd {
+class Cli;
+}
+namespace quorin::runtime {
+struct Runtime;
+}
+
+namespace quorin::app {
+
+// "prod", "bridge" or anything else (a debug build). Each executable defines it at build time
+// (CMake: quorin_build_mode(TARGET exe MODE prod)).
+extern const std::string_view BuildMode;
+
+// The components an App is made of. CreateApp builds the real ones; tests may hand in fakes.
+struct Components {
+  std::unique_ptr<interfaces::Renderer> renderer;
+  std::unique_ptr<interfaces::IPCManager> ipc;
+  std::unique_ptr<interfaces::BindingManager> bindingManager;
+  std::unique_ptr<interfaces::EventManager> eventManager;
+  // Makes the renderer used in bridge builds.
+  std::function<std::unique_ptr<interfaces::Renderer>()> newBridge;
+};
+
+class App {
+ public:
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Hands a function, an object pointer (with QUORIN_METHODS) or anything else to the binding
+  // registry, which checks it at start. Call between CreateApp and Run.
+  template <typename T>
+  void Bind(T&& object) {
+    bindingManager_->Bind(binding::Describe(std::forward<T>(object)));
+  }
+
+  // Runs the application until its window has closed.
+  Error Run();
+
+  // The merged configuration and the log level that start applies.
+  const config::AppConfig& Config() const { return *config_; }
+  const std::string& LogLevel() const { return logLevel_; }
+
+ private:
+  friend std::unique_ptr<App> NewApp(const config::AppConfig*, Components, std::string_view);
+  App(Components components, std::string_view build_mode);
+
+  Error start();
+  void shutdown();
+  std::unique_ptr<cmd::Cli> setupCli();
+
+  // Fields in the order the framework documents them.
+  std::unique_ptr<config::AppConfig> config_;
+  std::unique_ptr<cmd::Cli> cli_;
+  std::unique_ptr<interfaces::Renderer> renderer_;
+  std::string logLevel_ = "debug";
+  std::unique_ptr<interfaces::IPCManager> ipc_;
+  std::shared_ptr<logger::CustomLogger> log_;
+  std::unique_ptr<interfaces::BindingManager> bindingManager_;
+  std::unique_ptr<interfaces::EventManager> eventManager_;
+  std::unique_ptr<runtime::Runtime> runtime_;
+
+  std::string buildMode_;
+  std::function<std::unique_ptr<interfaces::Renderer>()> newBridge_;
+};
+
+// Creates an App with the real components. Only the first configuration is used; with none, the
+// defaults apply.
+std::unique_ptr<App> CreateApp();
+std::unique_ptr<App> CreateApp(const config::AppConfig& config);
+template <typename... More>
+  requires(std::is_same_v<std::remove_cvref_t<More>, config::AppConfig> && ...)
+std::unique_ptr<App> CreateApp(const config::AppConfig& config, const More&...) {
+  return CreateApp(config);
+}
+
+// Creates an App from the given components and build mode (tests and embedders).
+std::unique_ptr<App> NewApp(const config::AppConfig* config, Components components,
+                            std::string_view build_mode);
+
+}  // namespace quorin::app
