@@ -2,12 +2,7 @@
 
 #include "quorin/app/signals.h"
 #include "quorin/cmd/cli.h"
-#include "quorin/lib/binding/manager.h"
-#include "quorin/lib/event/manager.h"
-#include "quorin/lib/ipc/manager.h"
 #include "quorin/lib/logger/log.h"
-#include "quorin/lib/renderer/bridge.h"
-#include "quorin/lib/renderer/webview.h"
 #include "quorin/runtime/runtime.h"
 
 namespace quorin::app {
@@ -37,26 +32,6 @@ std::unique_ptr<App> NewApp(const config::AppConfig* given, Components component
     app->cli_ = app->setupCli();
   }
   return app;
-}
-
-namespace {
-
-Components RealComponents() {
-  Components c;
-  c.renderer = renderer::NewWebView();
-  c.ipc = ipc::NewManager();
-  c.bindingManager = binding::NewManager();
-  c.eventManager = event::NewManager();
-  c.newBridge = [] { return renderer::NewBridge(); };
-  return c;
-}
-
-}  // namespace
-
-std::unique_ptr<App> CreateApp() { return NewApp(nullptr, RealComponents(), BuildMode); }
-
-std::unique_ptr<App> CreateApp(const config::AppConfig& config) {
-  return NewApp(&config, RealComponents(), BuildMode);
 }
 
 Error App::Run() {

@@ -59,7 +59,7 @@ class App {
   Error Run();
 
   // The merged configuration and the log level that start applies.
-  const config::AppConfig& Config() const { return *config_; }
+  const config::Config& Config() const { return *config_; }
   const std::string& LogLevel() const { return logLevel_; }
 
  private:
@@ -71,7 +71,7 @@ class App {
   std::unique_ptr<cmd::Cli> setupCli();
 
   // Fields in the order the framework documents them.
-  std::unique_ptr<config::AppConfig> config_;
+  std::unique_ptr<config::Config> config_;
   std::unique_ptr<cmd::Cli> cli_;
   std::unique_ptr<interfaces::Renderer> renderer_;
   std::string logLevel_ = "debug";

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <thread>
 
 namespace quorin::app {
@@ -14,6 +15,15 @@ namespace {
 int g_pipe[2] = {-1, -1};
 // Signals delivered and not yet handled: one running plus one pending at most.
 std::atomic<int> g_outstanding{0};
+
+std::mutex& HandlerLock() {
+  static auto* mu = new std::mutex;
+  return *mu;
+}
+std::function<void()>& Handler() {
+  static auto* handler = new std::function<void()>;
+  return *handler;
+}
 
 void OnSignal(int) {
   const int saved_errno = errno;
@@ -26,28 +36,42 @@ void OnSignal(int) {
   errno = saved_errno;
 }
 
+void Listen() {
+  for (;;) {
+    char byte;
+    const auto n = read(g_pipe[0], &byte, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    std::function<void()> handler;
+    {
+      std::lock_guard lock(HandlerLock());
+      handler = Handler();
+    }
+    if (handler) handler();
+    g_outstanding.fetch_sub(1);
+  }
+}
+
 }  // namespace
 
 void HandleTerminationSignals(std::function<void()> handler) {
-  if (pipe2(g_pipe, O_CLOEXEC) != 0) return;
-  std::thread([handler = std::move(handler)] {
-    for (;;) {
-      char byte;
-      const auto n = read(g_pipe[0], &byte, 1);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      handler();
-      g_outstanding.fetch_sub(1);
-    }
-  }).detach();
-
-  struct sigaction action = {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  // SIGKILL is in the list of signals the application asks for, but cannot be caught.
+  {
+    std::lock_guard lock(HandlerLock());
+    Handler() = std::move(handler);
+  }
+  static const bool installed = [] {
+    if (pipe2(g_pipe, O_CLOEXEC) != 0) return false;
+    std::thread(Listen).detach();
+    struct sigaction action = {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // SIGKILL belongs to the same list but cannot be caught.
+    return true;
+  }();
+  (void)installed;
 }
 
 }  // namespace quorin::app

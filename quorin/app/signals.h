@@ -9,7 +9,7 @@
 namespace quorin::app {
 
 // Installs the handler; from now on SIGINT and SIGTERM no longer end the process by themselves.
-// The handler stays installed until the process ends. Main thread, once.
+// The listener stays until the process ends; a later call replaces the handler. Main thread.
 void HandleTerminationSignals(std::function<void()> handler);
 
 }  // namespace quorin::app

@@ -1,1 +1,70 @@
 #pragma once
+// The window and page configuration. An application fills the plain record `AppConfig`
+// (zero values mean "not set"); `newConfig` merges it into the defaults and returns a `Config`,
+// which is the merged record and also implements the contract the renderers read.
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "quorin/lib/core/error.h"
+#include "quorin/lib/interfaces/interfaces.h"
+
+namespace quorin::config {
+
+// The framework's default page: an HTML shell with an empty element whose id is "app".
+std::string_view DefaultHTML();
+
+// What an application writes, e.g. quorin::config::AppConfig{.Width = 1024, .Title = "Marbleway"}.
+struct AppConfig {
+  int Width = 0;
+  int Height = 0;
+  std::string Title = {};
+  std::string HTML = {};
+  std::string JS = {};
+  std::string CSS = {};
+  std::string Colour = {};  // a CSS colour text; empty means none is set
+  bool Resizable = false;
+  int MinWidth = 0;  // -1 means no limit, as for the other three limits
+  int MinHeight = 0;
+  int MaxWidth = 0;
+  int MaxHeight = 0;
+  bool DisableInspector = false;
+};
+
+// The merged configuration. Its fields may still be changed (a "prod" build forces
+// DisableInspector on) before it is handed to a renderer.
+class Config final : public AppConfig, public interfaces::AppConfig {
+ public:
+  // The defaults: 800 by 600, "My Quorin App", the default page, resizable, no limits.
+  Config();
+
+  // Takes the given texts if not empty, the given numbers if not 0, and both switches always.
+  // Never fails.
+  Error merge(const config::AppConfig& given);
+
+  std::string GetCSS() const override { return CSS; }
+  std::string GetColour() const override { return Colour; }
+  bool GetDisableInspector() const override { return DisableInspector; }
+  // The page as a data URL the web view can load directly; empty when HTML is empty.
+  std::string GetHTML() const override;
+  int GetHeight() const override { return Height; }
+  std::string GetJS() const override { return JS; }
+  int GetMaxHeight() const override { return MaxHeight; }
+  int GetMaxWidth() const override { return MaxWidth; }
+  int GetMinHeight() const override { return MinHeight; }
+  int GetMinWidth() const override { return MinWidth; }
+  bool GetResizable() const override { return Resizable; }
+  std::string GetTitle() const override { return Title; }
+  int GetWidth() const override { return Width; }
+};
+
+// The defaults with `given` (if any) merged in.
+std::expected<std::unique_ptr<Config>, Error> newConfig(const AppConfig* given = nullptr);
+
+// HTML text as a "data:text/html," URL: query-component percent-encoding with "%20" for spaces
+// and literal "=" signs.
+std::string HTMLDataURL(std::string_view html);
+
+}  // namespace quorin::config

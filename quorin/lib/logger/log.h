@@ -23,8 +23,9 @@ using Fields = std::unordered_map<std::string, Value>;
 void SetLogLevel(std::string_view level);
 Level CurrentLevel();
 
-// Writes one line without prefix. Fatal lines end the process with status 1 (also when the level
-// suppresses them); panic lines throw PanicError after writing.
+// Writes one line without prefix. Any thread. Fatal lines end the process with status 1 (also
+// when the level suppresses them) without running static destructors, since other tasks may still
+// be running; panic lines throw PanicError after writing.
 void Write(Level level, std::string_view message, const Fields& fields = {});
 
 // Writes at error level without prefix.
@@ -36,14 +37,20 @@ struct PanicError : std::runtime_error {
 };
 
 // Where lines go and how they are stamped; tests replace it. Any member left empty keeps the
-// process default (standard output, isatty, the system clock, std::exit).
+// process default (standard output, isatty, the system clock, ending the process).
 struct Output {
   std::function<void(std::string_view line)> write;
   std::function<bool()> is_terminal;
   std::function<std::chrono::system_clock::time_point()> now;
   std::function<std::chrono::steady_clock::duration()> elapsed;  // since program start
+  // Ends the process; a test's replacement should not return (throwing suits a test). If it
+  // does return, the process ends anyway.
   std::function<void(int status)> exit;
+  // Where the logger's own failure lines go (standard error). Receives whole lines.
+  std::function<void(std::string_view line)> write_error;
 };
+// Also forgets the terminal decision, so the next line checks again. A `write` that throws
+// std::exception counts as a failed write.
 void SetOutputForTesting(Output output);
 
 }  // namespace quorin::logger

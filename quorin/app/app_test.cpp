@@ -1,0 +1,189 @@
+#include "quorin/app/app.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "quorin/app/testdata/fake_components.h"
+#include "quorin/lib/logger/log.h"
+
+extern char** environ;
+
+namespace quorin::app {
+namespace {
+
+using testing::FakeBindings;
+using testing::FakeEvents;
+using testing::FakeIPC;
+using testing::FakeRenderer;
+using testing::Journal;
+using Entries = std::vector<std::string>;
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    logger::SetOutputForTesting({
+        .write = [this](std::string_view line) {
+          std::lock_guard lock(mu_);
+          lines_.emplace_back(line);
+        },
+        .is_terminal = [] { return false; },
+    });
+  }
+  void TearDown() override { logger::SetOutputForTesting({}); }
+
+  // Builds an App of fakes whose renderer closes itself as soon as it runs.
+  std::unique_ptr<App> Make(std::string_view mode, Error init_error = {}, Error start_error = {}) {
+    Components c;
+    auto renderer = std::make_unique<FakeRenderer>(&journal_);
+    renderer->initialise_error = init_error;
+    auto* raw = renderer.get();
+    renderer->on_run = [raw] { raw->Close(); };
+    c.renderer = std::move(renderer);
+    c.ipc = std::make_unique<FakeIPC>(&journal_);
+    auto bindings = std::make_unique<FakeBindings>(&journal_);
+    bindings->start_error = start_error;
+    c.bindingManager = std::move(bindings);
+    c.eventManager = std::make_unique<FakeEvents>(&journal_);
+    c.newBridge = [this] {
+      auto bridge = std::make_unique<FakeRenderer>(&journal_, "bridge");
+      auto* b = bridge.get();
+      bridge->on_run = [b] { b->Close(); };
+      return bridge;
+    };
+    return NewApp(nullptr, std::move(c), mode);
+  }
+
+  std::vector<std::string> Lines() {
+    std::lock_guard lock(mu_);
+    return lines_;
+  }
+
+  Journal journal_;
+  std::mutex mu_;
+  std::vector<std::string> lines_;
+};
+
+TEST_F(AppTest, ProdStartsAndShutsDownInOrderWithoutLogLines) {
+  auto app = Make("prod");
+  EXPECT_TRUE(app->Config().DisableInspector);
+  EXPECT_FALSE(app->Run());
+  EXPECT_EQ(journal_.Entries(),
+            (Entries{"renderer.Initialise", "ipc.BindRenderer", "events.Start", "ipc.Start",
+                     "bindings.Start with runtime", "renderer.Run", "renderer.Close",
+                     "bindings.Shutdown", "ipc.Shutdown", "events.Shutdown"}));
+  EXPECT_EQ(app->LogLevel(), "error");
+  EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(AppTest, ProdInitialiseFailureLogsOneErrorLineAndStartsNothing) {
+  auto app = Make("prod", Error("cannot open a window: no display"));
+  EXPECT_EQ(app->Run().message(), "cannot open a window: no display");
+  EXPECT_EQ(journal_.Entries(), (Entries{"renderer.Initialise"}));
+  const auto lines = Lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("level=error msg=\"[App] cannot open a window: no display\""),
+            std::string::npos)
+      << lines[0];
+}
+
+TEST_F(AppTest, BindingStartFailureLeavesWorkersRunningAndSkipsShutdown) {
+  auto app = Make("prod", {}, Error("attempted to bind nil object"));
+  EXPECT_EQ(app->Run().message(), "attempted to bind nil object");
+  EXPECT_EQ(journal_.Entries(),
+            (Entries{"renderer.Initialise", "ipc.BindRenderer", "events.Start", "ipc.Start",
+                     "bindings.Start with runtime"}));
+}
+
+TEST_F(AppTest, DebugBuildKeepsTheInspectorSetting) {
+  auto app = Make("debug");
+  EXPECT_FALSE(app->Config().DisableInspector);
+  EXPECT_EQ(app->LogLevel(), "debug");
+}
+
+// Runs the signal test application, sends it `signals` once it runs, and returns its output and
+// exit status.
+struct Outcome {
+  std::string output;
+  int status = -1;
+};
+Outcome RunAndSignal(const char* mode, int signals) {
+  int out[2];
+  EXPECT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e; ++e) env_strings.emplace_back(*e);
+  env_strings.push_back(std::string("QUORIN_TEST_MODE=") + mode);
+  std::vector<char*> envp;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  char name[] = "app_signal_app";
+  char* argv[] = {name, nullptr};
+  pid_t pid;
+  EXPECT_EQ(posix_spawn(&pid, QUORIN_SIGNAL_APP, &actions, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+
+  Outcome outcome;
+  char buf[4096];
+  bool signalled = false;
+  for (;;) {
+    const auto n = read(out[0], buf, sizeof buf);
+    if (n <= 0) break;
+    outcome.output.append(buf, static_cast<std::size_t>(n));
+    if (!signalled && outcome.output.find("running\n") != std::string::npos) {
+      signalled = true;
+      for (int i = 0; i < signals; ++i) kill(pid, SIGINT);
+    }
+  }
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return outcome;
+}
+
+std::vector<std::string> AppLines(const std::string& output) {
+  std::vector<std::string> found;
+  for (const char* text : {"SIGNAL CAUGHT! Starting Shutdown", "Shutting down", "Cleanly Shutdown"}) {
+    const auto at = output.find(std::string("[App] ") + text);
+    if (at != std::string::npos) found.push_back(text);
+  }
+  return found;
+}
+
+TEST(AppSignalTest, SigintInDebugBuildShutsDownInOrderWithStatusZero) {
+  const auto outcome = RunAndSignal("debug", 1);
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
+  const auto caught = outcome.output.find("[App] SIGNAL CAUGHT! Starting Shutdown");
+  const auto down = outcome.output.find("[App] Shutting down");
+  const auto clean = outcome.output.find("[App] Cleanly Shutdown");
+  ASSERT_NE(caught, std::string::npos) << outcome.output;
+  ASSERT_NE(down, std::string::npos);
+  ASSERT_NE(clean, std::string::npos);
+  EXPECT_LT(caught, down);
+  EXPECT_LT(down, clean);
+  EXPECT_NE(outcome.output.find("journal renderer.Close\njournal bindings.Shutdown\n"
+                                "journal ipc.Shutdown\njournal events.Shutdown\n"),
+            std::string::npos)
+      << outcome.output;
+}
+
+TEST(AppSignalTest, RepeatedSignalsInProdBuildStillEndWithStatusZeroAndNoLines) {
+  const auto outcome = RunAndSignal("prod", 3);
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_EQ(outcome.output.find("level="), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find("journal events.Shutdown"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorin::app

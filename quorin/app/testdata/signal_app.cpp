@@ -1,0 +1,28 @@
+// An App made of recording fakes, run as a real process so that tests can send it signals.
+// The build mode comes from QUORIN_TEST_MODE; "running" is printed once the renderer runs.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "quorin/app/testdata/fake_components.h"
+
+int main() {
+  using namespace quorin::app;
+  static testing::Journal journal;
+  const char* mode = std::getenv("QUORIN_TEST_MODE");
+  Components components;
+  auto renderer = std::make_unique<testing::FakeRenderer>(&journal);
+  renderer->on_run = [] {
+    std::printf("running\n");
+    std::fflush(stdout);
+  };
+  components.renderer = std::move(renderer);
+  components.ipc = std::make_unique<testing::FakeIPC>(&journal);
+  components.bindingManager = std::make_unique<testing::FakeBindings>(&journal);
+  components.eventManager = std::make_unique<testing::FakeEvents>(&journal);
+  auto app = NewApp(nullptr, std::move(components), mode ? mode : "prod");
+  app->Run();
+  for (const auto& entry : journal.Entries()) std::printf("journal %s\n", entry.c_str());
+  return 0;
+}

@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""Marbleway end to end, as a person would use it: real window, real mouse clicks (xdotool),
+screenshots (ImageMagick). The probe build reports what the page shows; the prod build is then
+checked against the same pictures. Run under a display (the test wraps it in Xvfb)."""
+
+import argparse
+import json
+import os
+import queue
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+TIMEOUT = 30
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    sys.exit(1)
+
+
+class Program:
+    """A running executable whose stdout lines are collected; probe lines become states."""
+
+    def __init__(self, exe):
+        self.proc = subprocess.Popen([exe], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                     text=True, bufsize=1)
+        self.states = queue.Queue()
+        self.other_lines = []
+        self.last_state = None
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            line = line.rstrip("\n")
+            if line.startswith("probe "):
+                self.states.put(json.loads(line[len("probe "):]))
+            else:
+                self.other_lines.append(line)
+                print("  | " + line, flush=True)
+
+    def wait_for(self, what, predicate, timeout=TIMEOUT):
+        if self.last_state is not None and predicate(self.last_state):
+            return self.last_state
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                state = self.states.get(timeout=0.2)
+            except queue.Empty:
+                continue
+            self.last_state = state
+            if predicate(state):
+                return state
+        fail("timed out waiting for %s; last state %s" % (what, self.last_state))
+
+    def stop(self):
+        self.proc.send_signal(signal.SIGTERM)
+        try:
+            return self.proc.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            fail("did not end after SIGTERM")
+
+
+def window_of(title="Marbleway"):
+    out = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^%s$" % title],
+                         capture_output=True, text=True, timeout=TIMEOUT).stdout.split()
+    if not out:
+        fail("no window titled " + title)
+    return out[0]
+
+
+def click(window, x, y):
+    subprocess.run(["xdotool", "mousemove", "--window", window, str(int(x)), str(int(y)),
+                    "click", "1"], check=True, timeout=TIMEOUT)
+
+
+def screenshot(window, path):
+    subprocess.run(["import", "-window", window, path], check=True, timeout=TIMEOUT)
+
+
+def same_picture(a, b, crop):
+    """True when the two screenshots agree pixel for pixel inside crop (WxH+X+Y)."""
+    result = subprocess.run(["compare", "-metric", "AE", "-extract", crop, a, b, "null:"],
+                            capture_output=True, text=True, timeout=TIMEOUT)
+    return result.stderr.strip().split(" ")[0] == "0"
+
+
+def heading_is(text):
+    return lambda s: s["heading"] == text
+
+
+def exercise_probe(args):
+    print("probe build: start", flush=True)
+    app = Program(args.probe)
+    start = app.wait_for("the home view", lambda s: s["heading"] == "Click the Icon"
+                         and s["active"] == "Home" and s["logo"] and s["logo"]["h"] == 400)
+    if start["activeColour"] != "rgb(66, 185, 131)":
+        fail("the Home link is coloured %s" % start["activeColour"])
+    about_link = [l for l in start["links"] if l["text"] == "About"][0]
+    if about_link["colour"] != "rgb(44, 62, 80)":
+        fail("the About link is coloured %s" % about_link["colour"])
+    window = window_of()
+    time.sleep(1)  # the heading is in the DOM; give the compositor a frame before the picture
+    screenshot(window, os.path.join(args.shots, "marbleway-before.png"))
+
+    logo = start["logo"]
+    click(window, logo["x"], logo["y"])
+    if args.expect_failure:
+        # The call fails: the heading must keep its text. Nothing to wait for but time.
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            try:
+                state = app.states.get(timeout=0.2)
+                if state["heading"] != "Click the Icon":
+                    fail("the heading changed to %r after a failed call" % state["heading"])
+            except queue.Empty:
+                pass
+    else:
+        app.wait_for("Hello World!", heading_is("Hello World!"))
+        time.sleep(1)
+        screenshot(window, os.path.join(args.shots, "marbleway-after.png"))
+
+        click(window, about_link["at"]["x"], about_link["at"]["y"])
+        about = app.wait_for("the about view", heading_is("This is an about page"))
+        if about["active"] != "About":
+            fail("the About link is not the exact-active one")
+        home_link = [l for l in about["links"] if l["text"] == "Home"][0]
+        click(window, home_link["at"]["x"], home_link["at"]["y"])
+        app.wait_for("the home view again", heading_is("Click the Icon"))
+
+    status = app.stop()
+    if status != 0:
+        fail("exit status %d after SIGTERM" % status)
+    logged = [l for l in app.other_lines if "level=" in l]
+    if logged:
+        fail("log lines at level error: %s" % logged)
+    return start
+
+
+def exercise_prod(args, layout):
+    """The real executable: no probe, so compare what it shows with the probe's pictures."""
+    print("prod build: start", flush=True)
+    app = Program(args.prod)
+    window = window_of()
+    before = os.path.join(args.shots, "prod-before.png")
+    after = os.path.join(args.shots, "prod-after.png")
+    logo = layout["logo"]
+    # The heading sits below the logo; compare a band across the page there.
+    crop = "1024x80+0+%d" % int(logo["y"] + logo["h"] / 2 + 5)
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        screenshot(window, before)
+        if same_picture(before, os.path.join(args.shots, "marbleway-before.png"), crop):
+            break
+        if time.monotonic() > deadline:
+            fail("the prod window never showed the home view")
+        time.sleep(0.5)
+    click(window, logo["x"], logo["y"])
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        time.sleep(0.5)
+        screenshot(window, after)
+        if same_picture(after, os.path.join(args.shots, "marbleway-after.png"), crop):
+            break
+        if time.monotonic() > deadline:
+            fail("the prod window never showed Hello World!")
+    status = app.stop()
+    if status != 0:
+        fail("prod exit status %d after SIGTERM" % status)
+    if app.other_lines:
+        fail("prod wrote %s" % app.other_lines)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--prod")
+    parser.add_argument("--shots", required=True)
+    parser.add_argument("--expect-failure", action="store_true")
+    args = parser.parse_args()
+    os.makedirs(args.shots, exist_ok=True)
+    layout = exercise_probe(args)
+    if args.prod:
+        exercise_prod(args, layout)
+    print("PASS", flush=True)
+
+
+if __name__ == "__main__":
+    main()
