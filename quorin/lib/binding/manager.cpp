@@ -1,0 +1,177 @@
+#include "quorin/lib/binding/manager.h"
+
+#include <algorithm>
+
+#ifndef QUORIN_TYPESCRIPT_PATH
+#define QUORIN_TYPESCRIPT_PATH ""
+#endif
+
+namespace quorin::binding {
+namespace {
+
+bool StartsWithUpperCase(const std::string& name) {
+  // Method names are C++ identifiers, so ASCII decides; a multi-byte first character (a
+  // universal-character-name) is treated as not upper case.
+  return !name.empty() && name[0] >= 'A' && name[0] <= 'Z';
+}
+
+}  // namespace
+
+Manager::Manager(std::string typescriptPath)
+    : internalMethods_(std::make_unique<InternalMethods>()),
+      log_(logger::NewCustomLogger("Bind")),
+      typescriptPath_(std::move(typescriptPath)) {}
+
+std::unique_ptr<Manager> NewManager() { return NewManager(QUORIN_TYPESCRIPT_PATH); }
+
+std::unique_ptr<Manager> NewManager(std::string typescriptPath) {
+  return std::make_unique<Manager>(std::move(typescriptPath));
+}
+
+void Manager::Bind(std::shared_ptr<const Bindable> object) {
+  objectsToBind_.push_back(std::move(object));
+}
+
+Error Manager::Start(interfaces::Renderer* renderer, interfaces::Runtime runtime) {
+  log_->Info("Starting");
+  renderer_ = renderer;
+  runtime_ = std::move(runtime);
+  if (auto err = initialise()) {
+    log_->Errorf("Binding error: %s", err.message().c_str());
+    return err;
+  }
+  return callQuorinInitMethods();
+}
+
+Error Manager::initialise() {
+  log_->Info("Binding functions and methods");
+  for (const auto& object : objectsToBind_) {
+    if (object == nullptr || object->nil) return Error("attempted to bind nil object");
+    Error err;
+    switch (object->type.kind) {
+      case Kind::Func:
+        err = bindFunction(*object);
+        break;
+      case Kind::Ptr:
+        err = bindMethod(*object);
+        break;
+      default:
+        err = Errorf("cannot bind object of type '%s'", KindName(object->type.kind).c_str());
+    }
+    if (err) return err;
+  }
+  if (!typescriptPath_.empty()) return generateTypescriptDefinitions();
+  return {};
+}
+
+Error Manager::bindFunction(const Bindable& object) {
+  if (!object.function) return Errorf("cannot bind object of type '%s'", "func");
+  auto function = newBoundFunction(*object.function);
+  if (!function) return function.error();
+  std::shared_ptr<BoundFunction> bound = std::move(*function);
+  const std::string name = bound->fullName();
+  log_->Infof("Bound Function: %s()", name.c_str());
+  functions_[name] = std::move(bound);
+  if (renderer_ != nullptr) renderer_->NewBinding(name);
+  return {};
+}
+
+Error Manager::bindMethod(const Bindable& object) {
+  std::string baseName = object.type.full_name;
+  if (baseName.starts_with("*")) baseName.erase(0, 1);
+  log_->Debugf("Processing struct: %s", baseName.c_str());
+  std::string typeKey = baseName;
+  if (typeKey.starts_with("main.")) typeKey.erase(0, 5);
+  std::vector<std::string>& names = structList_[typeKey];
+
+  std::vector<const CallableDescriptor*> sorted;
+  for (const auto& method : object.methods) sorted.push_back(&method);
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const auto* a, const auto* b) { return a->name < b->name; });
+
+  for (const CallableDescriptor* method : sorted) {
+    const std::string fullName = baseName + "." + method->name;
+    names.push_back(method->name);
+    if (!StartsWithUpperCase(method->name)) continue;
+    auto created = newBoundMethod(method->name, fullName, *method);
+    if (!created) return created.error();
+    std::shared_ptr<BoundMethod> bound = std::move(*created);
+    if (bound->isQuorinInit()) {
+      log_->Debugf("Detected QuorinInit function: %s", fullName.c_str());
+      initMethods_.push_back(std::move(bound));
+    } else if (bound->isQuorinShutdown()) {
+      log_->Debugf("Detected QuorinShutdown function: %s", fullName.c_str());
+      shutdownMethods_.push_back(std::move(bound));
+    } else {
+      log_->Infof("Bound Method: %s()", fullName.c_str());
+      methods_[fullName] = std::move(bound);
+      if (renderer_ != nullptr) renderer_->NewBinding(fullName);
+    }
+  }
+  return {};
+}
+
+Error Manager::callQuorinInitMethods() {
+  for (const auto& method : initMethods_) {
+    if (auto err = method->callWithRuntime(runtime_)) return err;
+  }
+  return {};
+}
+
+void Manager::Shutdown() {
+  log_->Debug("Shutdown called");
+  for (const auto& method : shutdownMethods_) {
+    log_->Debugf("Calling Shutdown for method: %s", method->fullName().c_str());
+    try {
+      (void)method->call("[]");
+    } catch (...) {
+      // A failing shutdown method must not keep the others from running.
+      (void)ErrorFromCurrentException();
+    }
+  }
+  log_->Debug("Shutdown complete");
+}
+
+interfaces::CallResult Manager::ProcessCall(const messages::CallData& call) {
+  log_->Debugf("Wanting to call %s", call.BindingName.c_str());
+  const auto dots = std::count(call.BindingName.begin(), call.BindingName.end(), '.');
+  try {
+    switch (dots) {
+      case 1: return processFunctionCall(call);
+      case 2: return processMethodCall(call);
+      case 3: return internalMethods_->processCall(call);
+      default:
+        return {std::nullopt, Errorf("Invalid binding name '%s'", call.BindingName.c_str())};
+    }
+  } catch (...) {
+    return {std::nullopt, ErrorFromCurrentException()};
+  }
+}
+
+interfaces::CallResult Manager::processFunctionCall(const messages::CallData& call) const {
+  const auto found = functions_.find(call.BindingName);
+  if (found == functions_.end()) {
+    return {std::nullopt, Errorf("Invalid function name '%s'", call.BindingName.c_str())};
+  }
+  const BoundFunction& function = *found->second;
+  auto results = function.call(call.Data);
+  if (!results) return {std::nullopt, results.error()};
+  return function.outcome(*results);
+}
+
+interfaces::CallResult Manager::processMethodCall(const messages::CallData& call) const {
+  const auto found = methods_.find(call.BindingName);
+  if (found == methods_.end()) {
+    return {std::nullopt, Errorf("Invalid method name '%s'", call.BindingName.c_str())};
+  }
+  const BoundMethod& method = *found->second;
+  auto results = method.call(call.Data);
+  if (!results) return {std::nullopt, results.error()};
+  return method.outcome(*results);
+}
+
+Error Manager::generateTypescriptDefinitions() const {
+  return WriteTypescriptDefinitions(typescriptPath_, structList_, *log_);
+}
+
+}  // namespace quorin::binding

@@ -1,1 +1,67 @@
 #pragma once
+// Manager: the binding registry. Collects what the application binds, registers it at Start
+// (checking signatures, announcing names to the renderer, running QuorinInit methods), serves the
+// page's calls and runs QuorinShutdown methods at Shutdown.
+//
+// Bind, Start and Shutdown run on the main thread. The tables are written only during Start,
+// before the page can call; ProcessCall only reads them and may run on any task, concurrently.
+
+#include <any>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "quorin/lib/binding/bindable.h"
+#include "quorin/lib/binding/function.h"
+#include "quorin/lib/binding/internal.h"
+#include "quorin/lib/binding/method.h"
+#include "quorin/lib/binding/typescript.h"
+#include "quorin/lib/interfaces/interfaces.h"
+#include "quorin/lib/logger/custom.h"
+
+namespace quorin::binding {
+
+class Manager final : public interfaces::BindingManager {
+ public:
+  // `typescriptPath`: where Start writes the declarations file; empty writes none.
+  explicit Manager(std::string typescriptPath);
+
+  void Bind(std::shared_ptr<const Bindable> object) override;
+  interfaces::CallResult ProcessCall(const messages::CallData& call) override;
+  void Shutdown() override;
+  Error Start(interfaces::Renderer* renderer, interfaces::Runtime runtime) override;
+
+  // Bound object types by type key, with their method names in ascending order.
+  const StructList& structList() const { return structList_; }
+
+  // Writes the declarations of structList() to the path.
+  Error generateTypescriptDefinitions() const;
+
+ private:
+  Error initialise();
+  Error bindFunction(const Bindable& object);
+  Error bindMethod(const Bindable& object);
+  Error callQuorinInitMethods();
+  interfaces::CallResult processFunctionCall(const messages::CallData& call) const;
+  interfaces::CallResult processMethodCall(const messages::CallData& call) const;
+
+  std::unordered_map<std::string, std::shared_ptr<BoundMethod>> methods_;
+  std::unordered_map<std::string, std::shared_ptr<BoundFunction>> functions_;
+  std::unique_ptr<InternalMethods> internalMethods_;
+  std::vector<std::shared_ptr<BoundMethod>> initMethods_;
+  std::vector<std::shared_ptr<BoundMethod>> shutdownMethods_;
+  std::shared_ptr<logger::CustomLogger> log_;
+  interfaces::Renderer* renderer_ = nullptr;
+  interfaces::Runtime runtime_;
+  std::vector<std::shared_ptr<const Bindable>> objectsToBind_;
+  StructList structList_;
+  std::string typescriptPath_;
+};
+
+// A registry that writes its declarations file to the path set at build time (none by default).
+std::unique_ptr<Manager> NewManager();
+// The same with the declarations file path given.
+std::unique_ptr<Manager> NewManager(std::string typescriptPath);
+
+}  // namespace quorin::binding

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "marbleway/frontend.h"
+#include "main/frontend.h"
 #include "quorin/quorin.h"
 
 std::string basic() { return "Hello World!"; }

@@ -1,0 +1,171 @@
+#include "quorin/lib/binding/bound_callable.h"
+
+#include <cstdio>
+#include <exception>
+#include <variant>
+
+#include "quorin/lib/binding/convert.h"
+#include "quorin/lib/core/json.h"
+
+namespace quorin::binding {
+namespace {
+
+// How a JSON value that is not an argument list is named in the read error.
+std::string JsonShape(const Value& value) {
+  if (value.is_number()) return "number";
+  if (value.is_string()) return "string";
+  if (value.is_bool()) return "bool";
+  if (value.is_map()) return "object";
+  return value.DecodedTypeName();
+}
+
+}  // namespace
+
+BoundCallable::BoundCallable(std::string fullName, std::string label, bool isMethod,
+                             CallableDescriptor callable)
+    : fullName_(std::move(fullName)),
+      label_(std::move(label)),
+      isMethod_(isMethod),
+      callable_(std::move(callable)),
+      log_(logger::NewCustomLogger(fullName_)) {}
+
+Error BoundCallable::processParameters() {
+  for (std::size_t i = 0; i < callable_.inputs.size(); ++i) {
+    const TypeDescriptor& input = *callable_.inputs[i];
+    inputs_.push_back(&input);
+    log_->DebugFields("Input param", {{"index", Value(i)},
+                                      {"name", Value(input.own_name)},
+                                      {"kind", Value(KindName(input.kind))},
+                                      {"typ", Value(input.full_name)}});
+  }
+  const auto& results = callable_.results;
+  switch (results.size()) {
+    case 0:
+      return {};
+    case 1:
+      if (results[0]->own_name == "error") hasErrorReturnType_ = true;
+      returnTypes_ = results;
+      return {};
+    case 2:
+      if (results[1]->own_name != "error") {
+        return Errorf("last return type of method '%s' must be an error (got %s)", label_.c_str(),
+                      results[1]->own_name.c_str());
+      }
+      if (results[0]->own_name == "error") {
+        return Errorf("first return type of method '%s' must not be an error", label_.c_str());
+      }
+      hasErrorReturnType_ = true;
+      returnTypes_ = results;
+      return {};
+    default:
+      return Errorf("cannot register method '%s' with %d return parameters. Please use up to 2",
+                    label_.c_str(), static_cast<int>(results.size()));
+  }
+}
+
+std::expected<Results, Error> BoundCallable::call(std::string_view data) const {
+  auto decoded = json::Read(data);
+  if (!decoded) {
+    return std::unexpected(
+        Errorf("Invalid data passed to method call: %s", decoded.error().message().c_str()));
+  }
+  List arguments;
+  if (decoded->is_list()) {
+    arguments = decoded->as_list();
+  } else if (!decoded->is_null()) {
+    return std::unexpected(Errorf("Invalid data passed to method call: %s",
+                                  ("cannot read a " + JsonShape(*decoded) +
+                                   " as the argument list")
+                                      .c_str()));
+  }
+  if (arguments.size() != inputs_.size()) {
+    return std::unexpected(
+        Errorf("Invalid number of parameters given to %s. Expected %d but got %d",
+               fullName_.c_str(), static_cast<int>(inputs_.size()),
+               static_cast<int>(arguments.size())));
+  }
+  List converted;
+  converted.reserve(arguments.size());
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    auto value = setInputValue(i, *inputs_[i], arguments[i]);
+    if (!value) return std::unexpected(value.error());
+    converted.push_back(std::move(*value));
+  }
+  log_->Debugf("Unmarshalled Args: %s\n", Value(arguments).ToText().c_str());
+  log_->Debugf("Converted Args: %s\n", Value(converted).ToText().c_str());
+  Results results = callable_.invoke(converted);
+  log_->Debugf("results = %s", ResultsText(results).c_str());
+  return results;
+}
+
+std::expected<Value, Error> BoundCallable::setInputValue(std::size_t index,
+                                                         const TypeDescriptor& type,
+                                                         const Value& value) const {
+  const int position = static_cast<int>(index) + 1;
+  if (value.is_null()) {
+    // A function's parameter takes its type's empty value; a method's only when that is absent.
+    if (!isMethod_) return Value();
+    if (AcceptsNull(type.kind)) {
+      log_->Debug("Converting nil to type");
+      return Value();
+    }
+    log_->Debug("Cannot convert nil to type, returning error");
+    return std::unexpected(Errorf("Unable to use null value for parameter %d of method %s",
+                                  position, fullName_.c_str()));
+  }
+  auto converted = ConvertArgument(type, value);
+  if (converted) return std::move(*converted);
+  const std::string& reason = converted.error();
+  if (isMethod_) {
+    std::printf("Recovery message: %s\n", ("argument conversion failed: " + reason).c_str());
+    std::fflush(stdout);
+    return std::unexpected(Errorf("%s for parameter %d of method %s", reason.c_str(), position,
+                                  fullName_.c_str()));
+  }
+  return std::unexpected(Errorf("%s for parameter %d of function %s", reason.c_str(), position,
+                                fullName_.c_str()));
+}
+
+interfaces::CallResult BoundCallable::outcome(const Results& results) const {
+  if (hasErrorReturnType_) {
+    log_->Debugf("# of return types: %d", static_cast<int>(returnTypes_.size()));
+    log_->Debugf("# of results: %d", static_cast<int>(results.size()));
+    const std::size_t last = returnTypes_.size() - 1;
+    if (last < results.size()) {
+      if (const auto* error = std::get_if<Error>(&results[last]); error != nullptr && *error) {
+        return {std::nullopt, *error};
+      }
+    }
+  }
+  if (results.empty()) return {};
+  if (const auto* value = std::get_if<Value>(&results[0])) return {*value, {}};
+  return {};
+}
+
+Error ErrorFromCurrentException() {
+  static constexpr const char* kNoText = "bound function raised an exception without a message";
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    const std::string_view what = e.what();
+    return Error(what.empty() ? std::string(kNoText) : std::string(what));
+  } catch (...) {
+    return Error(kNoText);
+  }
+}
+
+std::string ResultsText(const Results& results) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    if (i > 0) out += ' ';
+    if (const auto* value = std::get_if<Value>(&results[i])) {
+      out += value->ToText();
+    } else {
+      const Error& error = std::get<Error>(results[i]);
+      out += error ? error.message() : "<nil>";
+    }
+  }
+  return out + "]";
+}
+
+}  // namespace quorin::binding

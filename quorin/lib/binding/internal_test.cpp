@@ -1,0 +1,128 @@
+// Internal calls, against a fake xdg-open placed first on the search path that records its
+// argument.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "quorin/lib/binding/manager.h"
+#include "quorin/lib/binding/test_support.h"
+#include "quorin/lib/core/opener.h"
+
+namespace quorin::binding {
+namespace {
+
+namespace fs = std::filesystem;
+
+class InternalCallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quorin-opener-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    record_ = dir_ / "opened.txt";
+    const fs::path script = dir_ / "xdg-open";
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "printf '%s\\n' \"$1\" >> '" << record_.string() << "'\n"
+                             "case \"$1\" in fail:*) exit 3;; esac\n"
+                             "exit 0\n";
+    ::chmod(script.c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    oldPath_ = path != nullptr ? path : "";
+    ::setenv("PATH", (dir_.string() + ":" + oldPath_).c_str(), 1);
+  }
+  void TearDown() override {
+    ::setenv("PATH", oldPath_.c_str(), 1);
+    fs::remove_all(dir_);
+  }
+
+  std::string Opened() const {
+    std::ifstream in(record_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  interfaces::CallResult Call(const std::string& name, const std::string& data) {
+    return manager->ProcessCall({name, data});
+  }
+
+  testing::LogCapture logs;
+  std::unique_ptr<Manager> manager = NewManager("");
+  fs::path dir_;
+  fs::path record_;
+  std::string oldPath_;
+};
+
+TEST_F(InternalCallTest, OpenURLPassesTheTargetAsGiven) {
+  struct Case {
+    std::string data;
+    std::string opened;
+  };
+  const std::vector<Case> cases = {
+      {"\"https://example.com/a?b=1&c=2\"", "https://example.com/a?b=1&c=2\n"},
+      {"https://example.com/plain", "https://example.com/plain\n"},        // no quotes: unchanged
+      {"\"a\\u0026b\"", "a\\u0026b\n"},                                    // escapes stay
+      {"\"x; touch /tmp/never $(id)\"", "x; touch /tmp/never $(id)\n"},    // no shell
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data);
+    fs::remove(record_);
+    const auto got = Call(".quorin.Browser.OpenURL", c.data);
+    EXPECT_FALSE(got.error) << got.error.message();
+    EXPECT_FALSE(got.result.has_value());
+    EXPECT_EQ(Opened(), c.opened);
+  }
+  EXPECT_TRUE(logs.Contains("[InternalCall] Calling Browser.OpenURL with 'https://example.com/plain'"));
+}
+
+TEST_F(InternalCallTest, OpenFileMakesTheTargetAbsolute) {
+  const auto got = Call(".quorin.Browser.OpenFile", "\"notes/today.txt\"");
+  EXPECT_FALSE(got.error) << got.error.message();
+  EXPECT_EQ(Opened(), "file://" + fs::current_path().string() + "/notes/today.txt\n");
+  EXPECT_TRUE(logs.Contains("[InternalCall] Calling Browser.OpenFile with 'notes/today.txt'"));
+
+  fs::remove(record_);
+  EXPECT_FALSE(OpenFile("/etc/hosts"));
+  EXPECT_EQ(Opened(), "file:///etc/hosts\n");
+}
+
+TEST_F(InternalCallTest, Errors) {
+  struct Case {
+    std::string name;
+    std::string data;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {".quorin.Window.Close", "[]", "Unknown internal command group 'Window'"},
+      {".quorin.Browser.Print", "[]", "Unknown Browser command 'Print'"},
+      {"one.two.three.four", "[]", "Invalid call signature 'one.two.three.four'"},
+      {".quorin.Browser.OpenURL", "\"fail:now\"", "exit status 3"},
+      {".quorin.Browser.OpenURL", "", "no address given to open"},
+      {".quorin.Browser.OpenURL", "\"", "no address given to open"},
+      {".quorin.Browser.OpenURL", "\"\"", "no address given to open"},
+      {".quorin.Browser.OpenFile", "\"", "no file given to open"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name + " " + c.data);
+    const auto got = Call(c.name, c.data);
+    EXPECT_EQ(got.error.message(), c.error);
+    EXPECT_FALSE(got.result.has_value());
+  }
+}
+
+TEST_F(InternalCallTest, MissingOpener) {
+  ::setenv("PATH", dir_.string().c_str(), 1);
+  fs::remove(dir_ / "xdg-open");
+  EXPECT_EQ(Call(".quorin.Browser.OpenURL", "\"https://example.com\"").error.message(),
+            "exec: \"xdg-open\": executable file not found in $PATH");
+}
+
+}  // namespace
+}  // namespace quorin::binding
