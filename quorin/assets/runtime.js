@@ -1,0 +1,417 @@
+// The quorin page runtime. Evaluated once, as a whole, in every page the framework hosts; it
+// leaves behind only window.quorin, window.backend, window.external (when missing) and
+// window.onerror. Everything else is private to this closure.
+(function () {
+  'use strict';
+
+  // Where the debugging console is loaded from when window.usefirebug is on.
+  var firebugAddress = '/assets/js/firebug-lite.js#startOpened=true,disableWhenFirebugActive=false';
+
+  // ---- Identifiers -------------------------------------------------------------------------
+
+  // The source is chosen once; every call then draws a fresh number from it.
+  var drawNumber = (window.crypto && typeof window.crypto.getRandomValues === 'function')
+    ? function () { return window.crypto.getRandomValues(new Uint32Array(1))[0]; }
+    : function () { return 9007199254740991 * Math.random(); };
+
+  // ---- Sending ------------------------------------------------------------------------------
+
+  var ipcListeners = [];
+
+  function sendMessage(type, callbackID, payload) {
+    // JSON.stringify leaves out keys whose value is undefined, so logs and events carry no
+    // callbackID key at all.
+    var text = JSON.stringify({ type: type, callbackID: callbackID, payload: payload });
+    if (window.quorinbridge) {
+      window.quorinbridge.websocket.send(text);
+    } else {
+      window.external.invoke(text);
+    }
+    for (var i = 0; i < ipcListeners.length; i++) {
+      ipcListeners[i](text);
+    }
+  }
+
+  function addIPCListener(fn) {
+    ipcListeners.push(fn);
+  }
+
+  // ---- Log ----------------------------------------------------------------------------------
+
+  function sendLog(level, message) {
+    sendMessage('log', undefined, { level: level, message: message });
+  }
+
+  var Log = {
+    Debug: function (message) { sendLog('debug', message); },
+    Info: function (message) { sendLog('info', message); },
+    Warning: function (message) { sendLog('warning', message); },
+    Error: function (message) { sendLog('error', message); },
+    Fatal: function (message) { sendLog('fatal', message); },
+  };
+
+  // ---- Calls --------------------------------------------------------------------------------
+
+  // Maps, not plain objects, so that names like "__proto__" are ordinary keys.
+  var callbacks = new Map();
+
+  function makeCall(bindingName, value, timeout) {
+    if (timeout == null) {
+      timeout = 0;
+    }
+    return new Promise(function (resolve, reject) {
+      var callbackID;
+      do {
+        callbackID = bindingName + '-' + drawNumber();
+      } while (callbacks.has(callbackID));
+
+      var timeoutHandle;
+      if (timeout > 0) {
+        // The entry stays in the table on expiry: a late result is then consumed quietly.
+        timeoutHandle = setTimeout(function () {
+          reject(Error('Call to ' + bindingName + ' timed out. Request ID: ' + callbackID));
+        }, timeout);
+      }
+      callbacks.set(callbackID, { timeoutHandle: timeoutHandle, reject: reject, resolve: resolve });
+
+      try {
+        sendMessage('call', callbackID, { bindingName: bindingName, data: JSON.stringify(value) });
+      } catch (e) {
+        console.error(e);
+      }
+    });
+  }
+
+  function decodeHex(text) {
+    var percentEncoded = text.replace(/ /g, '').replace(/[0-9a-f]{2}/g, '%$&');
+    return decodeURIComponent(percentEncoded);
+  }
+
+  function callback(text) {
+    var message = decodeHex(text);
+    var result;
+    try {
+      result = JSON.parse(message);
+    } catch (e) {
+      var error = 'Invalid JSON passed to callback: ' + e.message + '. Message: ' + message;
+      Log.Debug(error);
+      throw new Error(error);
+    }
+    var callbackID = result === null || typeof result !== 'object' ? undefined : result.callbackid;
+    if (!callbacks.has(callbackID)) {
+      var unknown = "Callback '" + callbackID + "' not registed!!!";
+      console.error(unknown);
+      throw new Error(unknown);
+    }
+    var pending = callbacks.get(callbackID);
+    clearTimeout(pending.timeoutHandle);
+    callbacks.delete(callbackID);
+    if (result.error) {
+      pending.reject(result.error);
+    } else {
+      pending.resolve(result.data);
+    }
+  }
+
+  // ---- Browser ------------------------------------------------------------------------------
+
+  // The single argument is sent as it is, not wrapped in a list.
+  var Browser = {
+    OpenURL: function (url) { return makeCall('.quorin.Browser.OpenURL', url); },
+    OpenFile: function (path) { return makeCall('.quorin.Browser.OpenFile', path); },
+  };
+
+  // ---- Bindings -----------------------------------------------------------------------------
+
+  function isValidIdentifier(name) {
+    try {
+      // Compiled only, never run.
+      new Function('var ' + name);
+      return true;
+    } catch (e) {
+      return false;
+    }
+  }
+
+  function invalidIdentifier(name) {
+    return new Error(name + ' is not a valid javascript identifier.');
+  }
+
+  function makeBoundFunction(bindingName) {
+    var timeout = 0;
+    var bound = function () {
+      return makeCall(bindingName, [].slice.call(arguments), timeout);
+    };
+    bound.setTimeout = function (ms) { timeout = ms; };
+    bound.getTimeout = function () { return timeout; };
+    return bound;
+  }
+
+  // Own properties only: a segment such as "__proto__" or "constructor" must name a new member,
+  // never reach into a prototype shared by every object of the page.
+  function setOwn(node, key, value) {
+    Object.defineProperty(node, key, { value: value, writable: true, enumerable: true, configurable: true });
+  }
+
+  function newBinding(bindingName) {
+    // The first segment is the package name; the rest is the path under window.backend.
+    var path = String(bindingName).split('.').slice(1);
+    if (path.length === 0) {
+      return invalidIdentifier(bindingName);
+    }
+    var node = window.backend;
+    for (var i = 0; i < path.length - 1; i++) {
+      var segment = path[i];
+      if (!isValidIdentifier(segment)) {
+        return invalidIdentifier(segment);
+      }
+      if (!Object.prototype.hasOwnProperty.call(node, segment) || !node[segment]) {
+        setOwn(node, segment, {});
+      }
+      node = node[segment];
+    }
+    var last = path[path.length - 1];
+    if (!isValidIdentifier(last)) {
+      return invalidIdentifier(last);
+    }
+    setOwn(node, last, makeBoundFunction(bindingName));
+  }
+
+  // ---- Events -------------------------------------------------------------------------------
+
+  function Listener(fn, count) {
+    this.fn = fn;
+    this.remaining = count;
+  }
+
+  // Calls the function with the list's elements as arguments; true when the record is used up.
+  Listener.prototype.Callback = function (list) {
+    this.fn.apply(null, list);
+    if (this.remaining === -1) {
+      return false;
+    }
+    this.remaining--;
+    return this.remaining === 0;
+  };
+
+  var listeners = new Map();
+  var heartbeats = new Map();
+
+  function onMultiple(name, fn, count) {
+    var record = new Listener(fn, count || -1);
+    if (!listeners.has(name)) {
+      listeners.set(name, []);
+    }
+    listeners.get(name).push(record);
+  }
+
+  function on(name, fn) {
+    onMultiple(name, fn);
+  }
+
+  function emit(name) {
+    var values = [].slice.call(arguments, 1);
+    sendMessage('event', undefined, { name: name, data: JSON.stringify(values) });
+  }
+
+  function heartbeat(name, interval, fn) {
+    // A second heartbeat under a running name replaces it; the earlier timer must not keep firing
+    // with nothing left to stop it.
+    if (heartbeats.has(name)) {
+      heartbeats.get(name).stop();
+    }
+    var handle = setInterval(function () { emit(name); }, interval);
+    var stop = function () { clearInterval(handle); };
+    var acknowledge = function () {
+      stop();
+      fn();
+    };
+    acknowledge.stop = stop;
+    heartbeats.set(name, acknowledge);
+  }
+
+  function acknowledge(name) {
+    if (!heartbeats.has(name)) {
+      var message = "Cannot acknowledge unknown heartbeat '" + name + "'";
+      Log.Error(message);
+      throw new Error(message);
+    }
+    return heartbeats.get(name)();
+  }
+
+  function parseEventData(name, data) {
+    if (!data) {
+      return [];
+    }
+    try {
+      var parsed = JSON.parse(data);
+      return Array.isArray(parsed) ? parsed : [parsed];
+    } catch (e) {
+      Log.Error('Invalid JSON data sent to notify. Event name = ' + name);
+      return [];
+    }
+  }
+
+  function notify(name, data) {
+    if (!listeners.has(name)) {
+      return;
+    }
+    // A listener added during this pass waits for the next event.
+    var pass = listeners.get(name).slice();
+    var usedUp = [];
+    var firstError = null;
+    for (var i = 0; i < pass.length; i++) {
+      // Each listener gets its own parse, so one cannot change what the next one receives.
+      var list = parseEventData(name, data);
+      try {
+        if (pass[i].Callback(list)) {
+          usedUp.push(pass[i]);
+        }
+      } catch (e) {
+        // One failing listener must not starve the others or leave used-up records behind.
+        if (pass[i].remaining !== -1 && --pass[i].remaining === 0) {
+          usedUp.push(pass[i]);
+        }
+        if (firstError === null) {
+          firstError = e;
+        }
+      }
+    }
+    if (usedUp.length > 0) {
+      listeners.set(name, listeners.get(name).filter(function (record) {
+        return usedUp.indexOf(record) === -1;
+      }));
+    }
+    if (firstError !== null) {
+      throw firstError;
+    }
+  }
+
+  var Events = {
+    On: on,
+    OnMultiple: onMultiple,
+    Emit: emit,
+    Heartbeat: heartbeat,
+    Acknowledge: acknowledge,
+  };
+
+  // ---- Stores -------------------------------------------------------------------------------
+
+  // A page store kept in step with the backend store of the same name. Meant for `new`.
+  function NewStore(name, initial) {
+    if (!window.quorin) {
+      throw new Error('Quorin is not initialised');
+    }
+    if (!(this instanceof NewStore)) {
+      return new NewStore(name, initial);
+    }
+    var data;
+    var subscribers = [];
+    var tellSubscribers = function (value) {
+      for (var i = 0; i < subscribers.length; i++) {
+        subscribers[i](value);
+      }
+    };
+
+    this.subscribe = function (fn) {
+      subscribers.push(fn);
+    };
+    this.set = function (value) {
+      data = value;
+      emit('quorin:sync:store:updatedbyfrontend:' + name, JSON.stringify(value));
+      tellSubscribers(value);
+    };
+    var self = this;
+    this.update = function (fn) {
+      self.set(fn(data));
+    };
+
+    // Values from the backend are taken as they are and not echoed back.
+    on('quorin:sync:store:updatedbybackend:' + name, function (text) {
+      data = JSON.parse(text);
+      tellSubscribers(data);
+    });
+
+    if (initial) {
+      this.set(initial);
+    }
+  }
+
+  var Store = { New: NewStore };
+
+  // ---- Page helpers ---------------------------------------------------------------------------
+
+  function addScript(script, event) {
+    var element = document.createElement('script');
+    element.text = script;
+    // An error in the script goes to window.onerror; appendChild itself does not throw, so the
+    // confirmation below is sent either way.
+    (document.body || document.documentElement).appendChild(element);
+    if (event) {
+      emit(event);
+    }
+  }
+
+  function injectCSS(css) {
+    var element = document.createElement('style');
+    element.setAttribute('type', 'text/css');
+    if (element.styleSheet) {
+      element.styleSheet.cssText = css;
+    } else {
+      element.appendChild(document.createTextNode(css));
+    }
+    (document.head || document.getElementsByTagName('head')[0]).appendChild(element);
+  }
+
+  function init(fn) {
+    fn();
+  }
+
+  // ---- Start-up -----------------------------------------------------------------------------
+
+  window.backend = {};
+  if (!window.quorin) {
+    window.quorin = {};
+  }
+
+  // A page outside the native window may already have a window.external without invoke.
+  if (window.external == null || typeof window.external.invoke !== 'function') {
+    window.external = {
+      invoke: function (text) { window.webkit.messageHandlers.external.postMessage(text); },
+    };
+  }
+
+  window.quorin.Log = Log;
+  window.quorin.Browser = Browser;
+  window.quorin.Events = Events;
+  window.quorin.Store = Store;
+  window.quorin._ = {
+    NewBinding: newBinding,
+    Callback: callback,
+    Notify: notify,
+    AddScript: addScript,
+    InjectCSS: injectCSS,
+    Init: init,
+    AddIPCListener: addIPCListener,
+  };
+
+  window.onerror = function (message, source, lineno, colno, error) {
+    Log.Error('**** Caught Unhandled Error ****');
+    Log.Error('Message: ' + message);
+    Log.Error('URL: ' + source);
+    Log.Error('Line No: ' + lineno);
+    Log.Error('Column No: ' + colno);
+    Log.Error('error: ' + error);
+  };
+
+  if (window.usefirebug) {
+    document.documentElement.setAttribute('debug', 'true');
+    var firebug = document.createElement('script');
+    firebug.setAttribute('type', 'application/javascript');
+    firebug.setAttribute('src', firebugAddress);
+    (document.head || document.getElementsByTagName('head')[0]).appendChild(firebug);
+    Log.Info('Injected firebug');
+  }
+
+  emit('quorin:loaded');
+})();

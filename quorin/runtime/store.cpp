@@ -1,0 +1,44 @@
+#include "quorin/runtime/store.h"
+
+#include "quorin/lib/core/json.h"
+#include "quorin/runtime/runtime.h"
+
+namespace quorin::runtime {
+namespace detail {
+namespace {
+
+constexpr const char* kBackendUpdate = "quorin:sync:store:updatedbybackend:";
+constexpr const char* kFrontendUpdate = "quorin:sync:store:updatedbyfrontend:";
+
+}  // namespace
+
+Error StoreCore::emitBackendUpdate(const Value& value) const {
+  auto text = json::Write(value);
+  if (!text) return text.error();
+  events_.Emit(kBackendUpdate + name_, List{Value(std::move(*text))});
+  return {};
+}
+
+void StoreCore::listenForPageUpdates(interfaces::EventCallback listener) const {
+  events_.On(kFrontendUpdate + name_, std::move(listener));
+}
+
+std::expected<Value, Error> StoreCore::readPageUpdate(const List& data) {
+  // The page sends one JSON text; when its value is undefined the data holds a null instead.
+  if (data.empty()) return std::unexpected(Error("invalid data in store update: expected a JSON text, got nothing"));
+  if (!data[0].is_string()) {
+    return std::unexpected(Errorf("invalid data in store update: expected a JSON text, got %s",
+                                  data[0].DecodedTypeName().c_str()));
+  }
+  return json::Read(data[0].as_string());
+}
+
+}  // namespace detail
+
+runtime::Events& StoreProvider::events() const { return runtime_.Events; }
+
+std::unique_ptr<StoreProvider> NewStoreProvider(Runtime& runtime) {
+  return std::make_unique<StoreProvider>(runtime);
+}
+
+}  // namespace quorin::runtime

@@ -1,14 +1,494 @@
-// Placeholder until the JSON layer lands.
 #include "quorin/lib/core/json.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
 namespace quorin::json {
-std::expected<Value, Error> Read(std::string_view) { return std::unexpected(Error("not implemented")); }
-std::expected<std::string, Error> Write(const Value&) { return std::unexpected(Error("not implemented")); }
-std::string Quote(std::string_view t) { return "\"" + std::string(t) + "\""; }
-std::string FormatNumber(double d) { return FormatDoubleText(d); }
-std::string HexEncode(std::string_view bytes) {
-  static const char* kDigits = "0123456789abcdef";
+namespace {
+
+// Deeper values are refused: everything that walks a Value (writing, text forms, destruction)
+// recurses, and a hostile page must not be able to exhaust a task's stack.
+constexpr std::size_t kMaxDepth = 10000;
+
+// Reader error texts. They follow the wording of the usual JSON decoders, which page code and log
+// readers already know.
+constexpr const char* kEOF = "EOF";
+constexpr const char* kUnexpectedEOF = "unexpected EOF";
+constexpr const char* kUnexpectedEnd = "unexpected end of JSON input";
+constexpr const char* kMaxDepthText = "exceeded max depth";
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// A byte as reader errors show it: 'x', '\n', '\x01'.
+std::string QuoteChar(unsigned char c) {
+  switch (c) {
+    case '\'': return "'\\''";
+    case '\a': return "'\\a'";
+    case '\b': return "'\\b'";
+    case '\f': return "'\\f'";
+    case '\n': return "'\\n'";
+    case '\r': return "'\\r'";
+    case '\t': return "'\\t'";
+    case '\v': return "'\\v'";
+    case '\\': return "'\\\\'";
+    default: break;
+  }
+  if (c >= 0x20 && c < 0x7f) return std::string("'") + static_cast<char>(c) + "'";
+  return Sprintf("'\\x%02x'", c);
+}
+
+// Finds where a text stops being JSON and says so. nlohmann reports where its tokenizer gave up,
+// which is often past the character that broke the structure, so this walks the text once more,
+// character by character; it runs only for texts that already failed to read.
+class SyntaxDescriber {
+ public:
+  SyntaxDescriber(std::string_view text, bool whole_text) : s_(text), whole_text_(whole_text) {}
+
+  // Empty when the walk found nothing wrong (the failure was something else, such as bad UTF-8).
+  std::string Describe() {
+    if (!Value("looking for beginning of value", 0)) return error_;
+    if (whole_text_) {
+      SkipSpace();
+      if (i_ < s_.size()) Fail("after top-level value");
+    }
+    return error_;
+  }
+
+ private:
+  void SkipSpace() {
+    while (i_ < s_.size() && IsSpace(s_[i_])) ++i_;
+  }
+  bool AtEnd() {
+    if (i_ < s_.size()) return false;
+    error_ = whole_text_ ? kUnexpectedEnd : kUnexpectedEOF;
+    return true;
+  }
+  bool Fail(const std::string& context) {
+    error_ = "invalid character " + QuoteChar(static_cast<unsigned char>(s_[i_])) + " " + context;
+    return false;
+  }
+
+  bool Value(const char* context, std::size_t depth) {
+    SkipSpace();
+    if (i_ >= s_.size()) {
+      // Nothing at all before the end: the text held no value.
+      bool blank = true;
+      for (char c : s_) blank = blank && IsSpace(c);
+      error_ = whole_text_ ? kUnexpectedEnd : (blank ? kEOF : kUnexpectedEOF);
+      return false;
+    }
+    const char c = s_[i_];
+    if (c == '{' || c == '[') {
+      if (depth >= kMaxDepth) {
+        error_ = kMaxDepthText;
+        return false;
+      }
+      return c == '{' ? Object(depth + 1) : Array(depth + 1);
+    }
+    if (c == '"') return String();
+    if (c == '-' || (c >= '0' && c <= '9')) return Number();
+    if (c == 't') return Literal("true");
+    if (c == 'f') return Literal("false");
+    if (c == 'n') return Literal("null");
+    return Fail(context);
+  }
+
+  bool Object(std::size_t depth) {
+    ++i_;
+    SkipSpace();
+    if (AtEnd()) return false;
+    if (s_[i_] == '}') {
+      ++i_;
+      return true;
+    }
+    for (;;) {
+      SkipSpace();
+      if (AtEnd()) return false;
+      if (s_[i_] != '"') return Fail("looking for beginning of object key string");
+      if (!String()) return false;
+      SkipSpace();
+      if (AtEnd()) return false;
+      if (s_[i_] != ':') return Fail("after object key");
+      ++i_;
+      if (!Value("looking for beginning of value", depth)) return false;
+      SkipSpace();
+      if (AtEnd()) return false;
+      if (s_[i_] == '}') {
+        ++i_;
+        return true;
+      }
+      if (s_[i_] != ',') return Fail("after object key:value pair");
+      ++i_;
+    }
+  }
+
+  bool Array(std::size_t depth) {
+    ++i_;
+    SkipSpace();
+    if (AtEnd()) return false;
+    if (s_[i_] == ']') {
+      ++i_;
+      return true;
+    }
+    for (;;) {
+      if (!Value("looking for beginning of value", depth)) return false;
+      SkipSpace();
+      if (AtEnd()) return false;
+      if (s_[i_] == ']') {
+        ++i_;
+        return true;
+      }
+      if (s_[i_] != ',') return Fail("after array element");
+      ++i_;
+    }
+  }
+
+  bool String() {
+    ++i_;
+    for (;;) {
+      if (AtEnd()) return false;
+      const auto c = static_cast<unsigned char>(s_[i_]);
+      if (c == '"') {
+        ++i_;
+        return true;
+      }
+      if (c < 0x20) return Fail("in string literal");
+      if (c != '\\') {
+        ++i_;
+        continue;
+      }
+      ++i_;
+      if (AtEnd()) return false;
+      const char e = s_[i_];
+      if (e == 'u') {
+        for (int k = 0; k < 4; ++k) {
+          ++i_;
+          if (AtEnd()) return false;
+          if (!std::isxdigit(static_cast<unsigned char>(s_[i_])))
+            return Fail("in \\u hexadecimal character escape");
+        }
+        ++i_;
+      } else if (std::string_view("\"\\/bfnrt").find(e) != std::string_view::npos) {
+        ++i_;
+      } else {
+        return Fail("in string escape code");
+      }
+    }
+  }
+
+  bool Digits() {
+    bool any = false;
+    while (i_ < s_.size() && s_[i_] >= '0' && s_[i_] <= '9') {
+      ++i_;
+      any = true;
+    }
+    return any;
+  }
+
+  bool Number() {
+    if (s_[i_] == '-') {
+      ++i_;
+      if (AtEnd()) return false;
+      if (s_[i_] < '0' || s_[i_] > '9') return Fail("in numeric literal");
+    }
+    if (s_[i_] == '0') {
+      ++i_;
+    } else {
+      Digits();
+    }
+    if (i_ < s_.size() && s_[i_] == '.') {
+      ++i_;
+      if (AtEnd()) return false;
+      if (!Digits()) return Fail("after decimal point in numeric literal");
+    }
+    if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
+      ++i_;
+      if (AtEnd()) return false;
+      if (s_[i_] == '+' || s_[i_] == '-') ++i_;
+      if (AtEnd()) return false;
+      if (!Digits()) return Fail("in exponent of numeric literal");
+    }
+    return true;
+  }
+
+  bool Literal(std::string_view word) {
+    for (std::size_t k = 1; k < word.size(); ++k) {
+      ++i_;
+      if (AtEnd()) return false;
+      if (s_[i_] != word[k])
+        return Fail(Sprintf("in literal %s (expecting '%c')", std::string(word).c_str(), word[k]));
+    }
+    ++i_;
+    return true;
+  }
+
+  std::string_view s_;
+  bool whole_text_;
+  std::size_t i_ = 0;
+  std::string error_;
+};
+
+// Builds a Value from nlohmann's parse events: numbers as doubles, objects as Map (a repeated key
+// keeps its last value), arrays as List.
+class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  bool null() override { return Put(quorin::Value()); }
+  bool boolean(bool b) override { return Put(quorin::Value(b)); }
+  bool number_integer(number_integer_t i) override { return Put(quorin::Value(static_cast<double>(i))); }
+  bool number_unsigned(number_unsigned_t u) override { return Put(quorin::Value(static_cast<double>(u))); }
+  bool number_float(number_float_t d, const string_t& text) override {
+    if (!std::isfinite(d)) {
+      error_ = Sprintf("json: cannot unmarshal number %s into value of type float64", text.c_str());
+      return false;
+    }
+    return Put(quorin::Value(d));
+  }
+  bool string(string_t& s) override { return Put(quorin::Value(std::move(s))); }
+  bool binary(binary_t&) override { return false; }  // not produced by the text reader
+  bool start_object(std::size_t) override { return Open(quorin::Value(Map{})); }
+  bool key(string_t& k) override {
+    keys_.push_back(std::move(k));
+    return true;
+  }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override { return Open(quorin::Value(List{})); }
+  bool end_array() override { return Close(); }
+  bool parse_error(std::size_t, const std::string& token, const nlohmann::detail::exception& ex) override {
+    if (ex.id == 406) {  // a number beyond the range of a double
+      error_ = Sprintf("json: cannot unmarshal number %s into value of type float64", token.c_str());
+    } else {
+      error_ = ex.what();
+      syntax_ = true;
+    }
+    return false;
+  }
+
+  quorin::Value TakeRoot() { return std::move(root_); }
+  const std::string& error() const { return error_; }
+  // True when the failure was a syntax error, which the describer words better.
+  bool syntax_error() const { return syntax_; }
+
+ private:
+  bool Open(quorin::Value container) {
+    if (stack_.size() >= kMaxDepth) {
+      error_ = kMaxDepthText;
+      return false;
+    }
+    stack_.push_back(std::move(container));
+    return true;
+  }
+  bool Close() {
+    quorin::Value done = std::move(stack_.back());
+    stack_.pop_back();
+    return Put(std::move(done));
+  }
+  bool Put(quorin::Value v) {
+    if (stack_.empty()) {
+      root_ = std::move(v);
+      return true;
+    }
+    auto& top = stack_.back();
+    if (top.is_list()) {
+      top.as_list().push_back(std::move(v));
+    } else {
+      top.as_map()[keys_.back()] = std::move(v);
+      keys_.pop_back();
+    }
+    return true;
+  }
+
+  std::vector<quorin::Value> stack_;
+  std::vector<std::string> keys_;
+  quorin::Value root_;
+  std::string error_;
+  bool syntax_ = false;
+};
+
+std::expected<Value, Error> ReadValue(std::string_view text, bool whole_text) {
+  ValueBuilder builder;
+  // Non-strict parsing stops after the first complete value.
+  if (nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
+                                /*strict=*/whole_text)) {
+    return builder.TakeRoot();
+  }
+  if (builder.syntax_error()) {
+    std::string described = SyntaxDescriber(text, whole_text).Describe();
+    if (!described.empty()) return std::unexpected(Error(std::move(described)));
+    // Valid in structure, so the tokenizer refused the bytes of a string (ill-formed UTF-8).
+    return std::unexpected(Error("invalid UTF-8 in string literal"));
+  }
+  return std::unexpected(Error(builder.error()));
+}
+
+// One UTF-8 sequence at the start of `s`: its code point and length, or length 0 when ill-formed
+// (bad lead or continuation byte, overlong form, surrogate, beyond U+10FFFF).
+std::pair<char32_t, std::size_t> DecodeUTF8(std::string_view s) {
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  std::size_t len;
+  char32_t cp;
+  char32_t min;
+  if (b0 < 0x80) return {b0, 1};
+  if ((b0 & 0xE0) == 0xC0) {
+    len = 2, cp = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3, cp = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4, cp = b0 & 0x07, min = 0x10000;
+  } else {
+    return {0, 0};
+  }
+  if (s.size() < len) return {0, 0};
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto b = static_cast<unsigned char>(s[k]);
+    if ((b & 0xC0) != 0x80) return {0, 0};
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, 0};
+  return {cp, len};
+}
+
+Error WriteTo(const Value& value, std::string& out) {
+  switch (value.type()) {
+    case Value::Type::Null: out += "null"; return {};
+    case Value::Type::Bool: out += value.as_bool() ? "true" : "false"; return {};
+    case Value::Type::Int: out += std::to_string(value.as_int()); return {};
+    case Value::Type::Uint: out += std::to_string(value.as_uint()); return {};
+    case Value::Type::Double: {
+      const double d = value.as_double();
+      if (!std::isfinite(d)) return Error("json: unsupported value: " + FormatDoubleText(d));
+      out += FormatNumber(d);
+      return {};
+    }
+    case Value::Type::String: out += Quote(value.as_string()); return {};
+    case Value::Type::List: {
+      out += '[';
+      bool first = true;
+      for (const auto& item : value.as_list()) {
+        if (!first) out += ',';
+        first = false;
+        if (auto err = WriteTo(item, out)) return err;
+      }
+      out += ']';
+      return {};
+    }
+    case Value::Type::Map:
+    case Value::Type::Record: {
+      out += '{';
+      bool first = true;
+      auto member = [&](const std::string& key, const Value& v) -> Error {
+        if (!first) out += ',';
+        first = false;
+        out += Quote(key);
+        out += ':';
+        return WriteTo(v, out);
+      };
+      // A Map iterates in ascending key order already; a record keeps its field order.
+      if (value.is_map()) {
+        for (const auto& [key, v] : value.as_map())
+          if (auto err = member(key, v)) return err;
+      } else {
+        for (const auto& [key, v] : value.as_record().fields)
+          if (auto err = member(key, v)) return err;
+      }
+      out += '}';
+      return {};
+    }
+    case Value::Type::Opaque: return Error("json: unsupported type: " + value.as_opaque().type_name);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<Value, Error> Read(std::string_view text) { return ReadValue(text, /*whole_text=*/false); }
+
+std::expected<Value, Error> ReadAll(std::string_view text) { return ReadValue(text, /*whole_text=*/true); }
+
+std::expected<std::string, Error> Write(const Value& value) {
   std::string out;
-  for (unsigned char c : bytes) { out += kDigits[c >> 4]; out += kDigits[c & 15]; }
+  if (auto err = WriteTo(value, out)) return std::unexpected(err);
   return out;
 }
+
+std::string Quote(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  out.reserve(text.size() + 2);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+          // Control characters, and the HTML specials so the text is safe inside a page's markup.
+          if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+          } else {
+            out += static_cast<char>(c);
+          }
+      }
+      ++i;
+      continue;
+    }
+    const auto [cp, len] = DecodeUTF8(text.substr(i));
+    if (len == 0) {
+      // Ill-formed UTF-8 cannot be carried by JSON text: each bad byte becomes U+FFFD.
+      out += "\\ufffd";
+      ++i;
+      continue;
+    }
+    if (cp == 0x2028 || cp == 0x2029) {
+      // Line and paragraph separators end a line in older script engines.
+      out += cp == 0x2028 ? "\\u2028" : "\\u2029";
+    } else {
+      out += text.substr(i, len);
+    }
+    i += len;
+  }
+  out += '"';
+  return out;
+}
+
+std::string FormatNumber(double d) {
+  if (!std::isfinite(d)) return FormatDoubleText(d);
+  const double abs = std::fabs(d);
+  const bool exponent_form = abs != 0 && (abs < 1e-6 || abs >= 1e21);
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, d,
+                                 exponent_form ? std::chars_format::scientific : std::chars_format::fixed);
+  std::string out(buf, res.ptr);
+  if (exponent_form) {
+    // "1e-07" -> "1e-7": no leading zero in a negative exponent.
+    const auto n = out.size();
+    if (n >= 4 && out[n - 4] == 'e' && out[n - 3] == '-' && out[n - 2] == '0') out.erase(n - 2, 1);
+  }
+  return out;
+}
+
+std::string HexEncode(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
+
 }  // namespace quorin::json

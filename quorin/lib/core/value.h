@@ -31,7 +31,8 @@ struct Opaque {
 struct RecordValue {
   std::string type_name;
   Record fields;
-  friend bool operator==(const RecordValue&, const RecordValue&) = default;
+  // Defined after Value: comparing the fields needs Value complete.
+  friend bool operator==(const RecordValue& a, const RecordValue& b);
 };
 
 class Value {
@@ -96,6 +97,10 @@ class Value {
                RecordValue, Opaque>
       data_;
 };
+
+inline bool operator==(const RecordValue& a, const RecordValue& b) {
+  return a.type_name == b.type_name && a.fields == b.fields;
+}
 
 // Formats a double the way Go's %v does: shortest round-trip digits, exponent form when the
 // decimal exponent is below -4 or at least 21 ("1e+21", "1e-05", "0.0001", "123456789").

@@ -1,0 +1,39 @@
+// Call messages: the payload {bindingName, data} and the task that runs one call.
+#include "quorin/lib/interfaces/interfaces.h"
+#include "quorin/lib/ipc/manager.h"
+#include "quorin/lib/ipc/message.h"
+
+namespace quorin::ipc {
+
+Error processCallData(ipcMessage& message) {
+  auto payload = internal::PayloadObject(message);
+  if (!payload) return payload.error();
+  auto name = internal::TextMember(**payload, "bindingName");
+  if (!name) return name.error();
+  if (!*name) return Error("bindingName not given in call");
+  auto data = internal::TextMember(**payload, "data");
+  if (!data) return data.error();
+  auto call = std::make_shared<messages::CallData>();
+  call->BindingName = std::move(**name);
+  call->Data = data->value_or("");
+  message.Payload = std::move(call);
+  return {};
+}
+
+void runCall(std::shared_ptr<logger::CustomLogger> log, interfaces::BindingManager* bindings,
+             std::shared_ptr<ipcMessage> message) {
+  const auto& call = *std::get<std::shared_ptr<messages::CallData>>(message->Payload);
+  interfaces::CallResult outcome = bindings->ProcessCall(call);
+  log->DebugFields("processed call", {{"result", outcome.result.value_or(Value())},
+                                      {"err", outcome.error ? Value(outcome.error) : Value()}});
+  // Neither can be reported anywhere: without a callback ID the page is not waiting for an answer,
+  // and a failed delivery is the renderer's to log.
+  if (outcome.error) {
+    (void)message->ReturnError(outcome.error.message());
+  } else {
+    (void)message->ReturnSuccess(std::move(outcome.result));
+  }
+  log->DebugFields("Finished processing call", {{"1D", message->ID}});
+}
+
+}  // namespace quorin::ipc

@@ -1,0 +1,99 @@
+#include "quorin/lib/ipc/manager.h"
+
+#include <cstdio>
+
+#include "quorin/lib/core/task.h"
+
+namespace quorin::ipc {
+
+Manager::Manager(std::shared_ptr<logger::CustomLogger> log) : log_(std::move(log)) {}
+
+Manager::~Manager() {
+  if (started_) Shutdown();
+}
+
+std::unique_ptr<Manager> NewManager(std::shared_ptr<logger::CustomLogger> log) {
+  return std::make_unique<Manager>(std::move(log));
+}
+
+std::unique_ptr<Manager> NewManager() { return NewManager(logger::NewCustomLogger("IPC")); }
+
+void Manager::BindRenderer(interfaces::Renderer* renderer) { renderer_.store(renderer); }
+
+Responder Manager::SendResponse(interfaces::CallbackFunc callback) const {
+  return [callback = std::move(callback)](const ipcResponse& response) -> Error {
+    auto text = response.Serialise();
+    if (!text) {
+      const std::string& message = text.error().message();
+      std::fwrite(message.data(), 1, message.size(), stdout);
+      std::fflush(stdout);
+      return text.error();
+    }
+    if (!callback) return Error("no callback to send the response to");
+    return callback(*text);
+  };
+}
+
+void Manager::Dispatch(const std::string& message, interfaces::CallbackFunc callback) {
+  auto parsed = newIPCMessage(message, SendResponse(std::move(callback)));
+  if (!parsed) {
+    log_->ErrorFields("Could not understand incoming message! ",
+                      {{"message", message}, {"error", parsed.error()}});
+    return;
+  }
+  auto& ipc = *parsed;
+  ipc->ID = ++nextID_;
+  log_->DebugFields("Message received", {{"type", ipc->Type}, {"payload", ipc->PayloadValue()}});
+  messageQueue_.Push(std::move(ipc));
+}
+
+void Manager::Start(interfaces::EventManager* events, interfaces::BindingManager* bindings) {
+  eventManager_ = events;
+  bindingManager_ = bindings;
+  log_->Info("Starting");
+  running_ = true;
+  started_ = true;
+  wg_->Add(1);
+  Go([this, wg = wg_] {
+    worker();
+    wg->Done();
+  });
+}
+
+void Manager::worker() {
+  while (running_) {
+    auto message = messageQueue_.Next();
+    if (!message) {
+      running_ = false;
+      continue;
+    }
+    processMessage(*message);
+  }
+  log_->Debug("Stopping");
+}
+
+void Manager::processMessage(const std::shared_ptr<ipcMessage>& message) {
+  log_->DebugFields("Processing message", {{"1D", message->ID}});
+  if (auto log = std::get_if<std::shared_ptr<messages::LogData>>(&message->Payload)) {
+    writePageLog(**log);
+  } else if (auto call = std::get_if<std::shared_ptr<messages::CallData>>(&message->Payload)) {
+    log_->DebugFields("Processing call",
+                      {{"1D", message->ID}, {"bindingName", (*call)->BindingName}, {"data", (*call)->Data}});
+    Go([log = log_, bindings = bindingManager_, message] { runCall(log, bindings, message); });
+  } else if (auto event = std::get_if<std::shared_ptr<messages::EventData>>(&message->Payload)) {
+    log_->DebugFields("Processing event", {{"name", (*event)->Name}, {"data", (*event)->Data}});
+    eventManager_->PushEvent(*event);
+    log_->DebugFields("Finished processing event", {{"name", (*event)->Name}});
+  }
+  log_->DebugFields("Finished processing message", {{"1D", message->ID}});
+}
+
+void Manager::Shutdown() {
+  log_->Debug("Shutdown called");
+  messageQueue_.PushStop();
+  log_->Debug("Waiting of main loop shutdown");
+  wg_->Wait();
+  started_ = false;
+}
+
+}  // namespace quorin::ipc

@@ -1,0 +1,413 @@
+#include "quorin/lib/ipc/manager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <ostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quorin/lib/event/manager.h"
+#include "quorin/lib/interfaces/fakes.h"
+#include "quorin/lib/logger/log.h"
+
+namespace quorin {
+// Readable failure messages for values.
+void PrintTo(const Value& value, std::ostream* os) { *os << value.ToText(); }
+}  // namespace quorin
+
+namespace quorin::ipc {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Collects log lines in the plain form, without their time stamp ("level=info msg=...").
+class LogCapture {
+ public:
+  LogCapture() {
+    logger::Output output;
+    output.write = [this](std::string_view line) {
+      std::string text(line);
+      if (auto at = text.find(" level="); at != std::string::npos) text.erase(0, at + 1);
+      if (!text.empty() && text.back() == '\n') text.pop_back();
+      std::lock_guard lock(mu_);
+      lines_.push_back(std::move(text));
+      cv_.notify_all();
+    };
+    output.is_terminal = [] { return false; };
+    logger::SetOutputForTesting(output);
+  }
+  ~LogCapture() { logger::SetOutputForTesting({}); }
+
+  std::vector<std::string> lines() const {
+    std::lock_guard lock(mu_);
+    return lines_;
+  }
+  // True once a line equal to `line` was written (within 2 s).
+  bool WaitForLine(const std::string& line) {
+    return fakes::WaitFor(mu_, cv_, [&] { return std::ranges::find(lines_, line) != lines_.end(); });
+  }
+  // True once `n` lines start with `prefix` (within 2 s).
+  bool WaitForCount(const std::string& prefix, std::size_t n) {
+    return fakes::WaitFor(mu_, cv_, [&] {
+      return static_cast<std::size_t>(std::ranges::count_if(lines_, [&](const std::string& l) { return l.starts_with(prefix); })) >= n;
+    });
+  }
+  // Lines starting with `prefix`.
+  std::vector<std::string> LinesStartingWith(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const auto& line : lines())
+      if (line.starts_with(prefix)) out.push_back(line);
+    return out;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  std::vector<std::string> lines_;
+};
+
+std::string HexDecode(const std::string& hex) {
+  std::string out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+// A real dispatcher and event hub around a fake renderer and a fake registry whose answer is the
+// fixture's `answer` (set before Start).
+class DispatcherTest : public ::testing::Test {
+ protected:
+  void Start() {
+    events->Start(&renderer);
+    ipc->Start(events.get(), &bindings);
+  }
+  void TearDown() override {
+    ipc.reset();  // stops its worker if still running
+    events.reset();
+    // Call tasks are not waited for by the dispatcher; wait here so that none outlives the test's
+    // fakes or logs into the next test.
+    const auto started = logs.LinesStartingWith(R"(level=debug msg="[IPC] Processing call")").size();
+    EXPECT_TRUE(logs.WaitForCount(R"(level=debug msg="[IPC] Finished processing call")", started));
+  }
+
+  LogCapture logs;
+  std::function<interfaces::CallResult(const messages::CallData&)> answer = [](const messages::CallData&) {
+    return interfaces::CallResult{Value("Hello World!"), Error()};
+  };
+  fakes::FakeRenderer renderer;
+  fakes::FakeBindingManager bindings{[this](const messages::CallData& call) { return answer(call); }};
+  fakes::ResponseSink sink;
+  std::unique_ptr<event::Manager> events = event::NewManager();
+  std::unique_ptr<Manager> ipc = NewManager();
+};
+
+TEST_F(DispatcherTest, WorkedExampleResponseText) {
+  Start();
+  ipc->Dispatch(R"({"type":"call","callbackID":"greet-42","payload":{"bindingName":"main.basic","data":"[]"}})",
+                sink.Callback());
+  ASSERT_TRUE(sink.WaitForResponses(1));
+  EXPECT_EQ(sink.responses()[0],
+            "7b2263616c6c6261636b6964223a2267726565742d3432222c2264617461223a2248656c6c6f20576f726c6421227d");
+  ASSERT_EQ(bindings.calls().size(), 1u);
+  EXPECT_EQ(bindings.calls()[0].BindingName, "main.basic");
+  EXPECT_EQ(bindings.calls()[0].Data, "[]");
+}
+
+TEST_F(DispatcherTest, ResponseForEachCallOutcome) {
+  const struct {
+    const char* name;
+    interfaces::CallResult outcome;
+    const char* want;
+  } cases[] = {
+      {"no result leaves out data", {std::nullopt, Error()}, R"({"callbackid":"c"})"},
+      {"null result is written", {Value(), Error()}, R"({"callbackid":"c","data":null})"},
+      {"error", {std::nullopt, Error("no")}, R"({"callbackid":"c","error":"no"})"},
+      {"empty error message gives only the id", {std::nullopt, Error("")}, R"({"callbackid":"c"})"},
+      {"error wins over a result", {Value(1), Error("bad")}, R"({"callbackid":"c","error":"bad"})"},
+      {"composite result, escaped", {Value(Map{{"b", List{1.5, true}}, {"a", "<&>"}}), Error()},
+       R"({"callbackid":"c","data":{"a":"\u003c\u0026\u003e","b":[1.5,true]}})"},
+  };
+  std::size_t index = 0;
+  answer = [&](const messages::CallData&) { return cases[index].outcome; };
+  Start();
+  for (; index < std::size(cases); ++index) {
+    SCOPED_TRACE(cases[index].name);
+    fakes::ResponseSink one;
+    ipc->Dispatch(R"({"type":"call","callbackID":"c","payload":{"bindingName":"main.f"}})", one.Callback());
+    ASSERT_TRUE(one.WaitForResponses(1));
+    EXPECT_EQ(HexDecode(one.responses()[0]), cases[index].want);
+  }
+}
+
+TEST_F(DispatcherTest, CallLogLinesShareTheMessageID) {
+  Start();
+  ipc->Dispatch(R"({"type":"call","callbackID":"greet-42","payload":{"bindingName":"main.basic","data":"[]"}})",
+                sink.Callback());
+  ASSERT_TRUE(logs.WaitForLine(R"(level=debug msg="[IPC] Finished processing call" 1D=1)"));
+  ASSERT_TRUE(logs.WaitForLine(R"(level=debug msg="[IPC] Finished processing message" 1D=1)"));
+  const auto lines = logs.LinesStartingWith("level=debug msg=\"[IPC]");
+  const std::vector<std::string> want = {
+      R"(level=debug msg="[IPC] Message received" payload="{main.basic []}" type=call)",
+      R"(level=debug msg="[IPC] Processing message" 1D=1)",
+      R"(level=debug msg="[IPC] Processing call" 1D=1 bindingName=main.basic data="[]")",
+      R"(level=debug msg="[IPC] Finished processing message" 1D=1)",
+      R"(level=debug msg="[IPC] processed call" err="<nil>" result="Hello World!")",
+      R"(level=debug msg="[IPC] Finished processing call" 1D=1)",
+  };
+  // The call task runs alongside the worker: only the order within each task is fixed.
+  ASSERT_EQ(lines.size(), want.size());
+  for (const auto& line : want) EXPECT_NE(std::ranges::find(lines, line), lines.end()) << line;
+  EXPECT_LT(std::ranges::find(lines, want[0]), std::ranges::find(lines, want[1]));
+  EXPECT_LT(std::ranges::find(lines, want[1]), std::ranges::find(lines, want[2]));
+  EXPECT_LT(std::ranges::find(lines, want[2]), std::ranges::find(lines, want[3]));
+  EXPECT_LT(std::ranges::find(lines, want[4]), std::ranges::find(lines, want[5]));
+
+  ipc->Dispatch(R"({"type":"log","payload":{"level":"info","message":"next"}})", nullptr);
+  EXPECT_TRUE(logs.WaitForLine(R"(level=debug msg="[IPC] Finished processing message" 1D=2)"));
+}
+
+TEST_F(DispatcherTest, RejectedMessagesAreLoggedAndDropped) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"not json", "invalid character 'o' in literal null (expecting 'u')"},
+      {"", "unexpected end of JSON input"},
+      {R"({"type":"log","payload":{"level":"info","message":"hi"}} x)", "invalid character 'x' after top-level value"},
+      {"[1]", "json: cannot unmarshal array into value of type ipcMessage"},
+      {R"({"type":"Call","callbackID":"c","payload":{"bindingName":"main.basic"}})", "unknown message type: Call"},
+      {R"({"callbackID":"c","payload":{}})", "unknown message type: "},
+      {R"({"type":1,"payload":{}})", "json: cannot unmarshal number into field ipcMessage.type of type string"},
+      {R"({"type":"call","callbackID":7,"payload":{"bindingName":"main.basic"}})",
+       "json: cannot unmarshal number into field ipcMessage.callbackID of type string"},
+      {R"({"type":"call","callbackID":"c","payload":{"data":"[]"}})", "bindingName not given in call"},
+      {R"({"type":"call","callbackID":"c","payload":{"bindingName":null}})", "bindingName not given in call"},
+      {R"({"type":"call","callbackID":"c","payload":{"bindingName":3}})",
+       "json: cannot unmarshal number into payload member bindingName of type string"},
+      {R"({"type":"call","callbackID":"c","payload":{"bindingName":"main.basic","data":[]}})",
+       "json: cannot unmarshal array into payload member data of type string"},
+      {R"({"type":"call","callbackID":"c"})", "payload not given in call message"},
+      {R"({"type":"call","callbackID":"c","payload":"main.basic"})",
+       "json: cannot unmarshal string into payload of type object"},
+      {R"({"type":"event","payload":{"name":"e","data":"{}"}})",
+       "json: cannot unmarshal object into value of type []interface {}"},
+      {R"({"type":"event","payload":{"name":"e","data":"[1,"}})", "unexpected end of JSON input"},
+      {R"({"type":"event","payload":{"name":"e"}})", "data not given in event"},
+      {R"({"type":"event","payload":{"data":"[]"}})", "name not given in event"},
+      {R"({"type":"log","payload":{"message":"m"}})", "level not given in log"},
+      {R"({"type":"log","payload":{"level":"info","message":false}})",
+       "json: cannot unmarshal bool into payload member message of type string"},
+  };
+  Start();
+  for (const auto& c : cases) ipc->Dispatch(c.text, sink.Callback());
+  // A message after them all: once it is through, anything queued by mistake would be too.
+  ipc->Dispatch(R"({"type":"log","payload":{"level":"info","message":"sentinel"}})", sink.Callback());
+  ASSERT_TRUE(logs.WaitForLine("level=info msg=sentinel"));
+
+  const auto rejected = logs.LinesStartingWith(R"(level=error msg="[IPC] Could not understand incoming message! ")");
+  ASSERT_EQ(rejected.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].text);
+    EXPECT_TRUE(rejected[i].starts_with(std::string(R"(level=error msg="[IPC] Could not understand incoming message! " error=")") +
+                                        cases[i].error + "\" message="))
+        << rejected[i];
+  }
+  EXPECT_EQ(rejected[0],
+            R"x(level=error msg="[IPC] Could not understand incoming message! " error="invalid character 'o' in literal null (expecting 'u')" message="not json")x");
+  EXPECT_TRUE(sink.responses().empty());
+  EXPECT_TRUE(bindings.calls().empty());
+  EXPECT_TRUE(renderer.events().empty());
+  EXPECT_TRUE(logs.LinesStartingWith("level=debug msg=\"[IPC] Message received\" payload=").size() == 1);
+}
+
+TEST_F(DispatcherTest, TopLevelKeysIgnoreCasePayloadMembersDoNot) {
+  Start();
+  ipc->Dispatch(R"({"TYPE":"log","Payload":{"level":"info","message":"hi"}})", sink.Callback());
+  ipc->Dispatch(R"({"Type":"call","CALLBACKID":"x-1","payload":{"bindingName":"main.basic"}})", sink.Callback());
+  ipc->Dispatch(R"({"type":"call","callbackID":"x-2","payload":{"BindingName":"main.basic"}})", sink.Callback());
+  ASSERT_TRUE(logs.WaitForLine("level=info msg=hi"));
+  ASSERT_TRUE(sink.WaitForResponses(1));
+  EXPECT_EQ(HexDecode(sink.responses()[0]), R"({"callbackid":"x-1","data":"Hello World!"})");
+  EXPECT_EQ(logs.LinesStartingWith(R"(level=error msg="[IPC] Could not understand incoming message! " error="bindingName not given in call")").size(), 1u);
+}
+
+TEST_F(DispatcherTest, PageLogLevels) {
+  const struct {
+    const char* level;
+    const char* want;
+  } cases[] = {
+      {"debug", "level=debug msg=d"},
+      {"info", "level=info msg=i"},
+      {"warning", "level=warning msg=w"},
+      {"error", "level=error msg=e"},
+      {"warn", "level=error msg=\"Invalid log level sent\" fields.level=warn message=m"},
+      {"panic", "level=error msg=\"Invalid log level sent\" fields.level=panic message=m"},
+      {"INFO", "level=error msg=\"Invalid log level sent\" fields.level=INFO message=m"},
+  };
+  Start();
+  for (const auto& c : cases) {
+    const std::string level = c.level;
+    const std::string text = level == "debug" || level == "info" || level == "warning" || level == "error"
+                                 ? std::string(1, level[0])
+                                 : "m";
+    ipc->Dispatch(R"({"type":"log","payload":{"level":")" + level + R"(","message":")" + text + R"("}})",
+                  sink.Callback());
+  }
+  ASSERT_TRUE(logs.WaitForLine(R"(level=debug msg="[IPC] Finished processing message" 1D=7)"));
+  std::vector<std::string> page_lines;
+  for (const auto& line : logs.lines())
+    if (line.find("[IPC]") == std::string::npos && line.find("[Events]") == std::string::npos) page_lines.push_back(line);
+  std::vector<std::string> want;
+  for (const auto& c : cases) want.push_back(c.want);
+  EXPECT_EQ(page_lines, want);
+  EXPECT_TRUE(sink.responses().empty());
+}
+
+TEST_F(DispatcherTest, FatalPageLogEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        logger::Output output;
+        output.write = [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stderr); };
+        output.is_terminal = [] { return false; };
+        logger::SetOutputForTesting(output);
+        Start();
+        ipc->Dispatch(R"({"type":"log","payload":{"level":"fatal","message":"bye"}})", nullptr);
+        for (;;) std::this_thread::sleep_for(1s);  // the worker ends the process
+      },
+      ::testing::ExitedWithCode(1), "level=fatal msg=bye");
+}
+
+TEST_F(DispatcherTest, PageEventsReachTheHub) {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::optional<List> received;
+  events->On("clicked", [&](const List& data) {
+    std::lock_guard lock(mu);
+    received = data;
+    cv.notify_all();
+  });
+  Start();
+  ipc->Dispatch(R"({"type":"event","payload":{"name":"clicked","data":"[1,\"two\"]"}})", sink.Callback());
+  ipc->Dispatch(R"({"type":"event","payload":{"name":"empty","data":"null"}})", sink.Callback());
+  ASSERT_TRUE(fakes::WaitFor(mu, cv, [&] { return received.has_value(); }));
+  EXPECT_EQ(*received, (List{1.0, "two"}));
+  ASSERT_TRUE(renderer.WaitForEvents(2));
+  EXPECT_EQ(renderer.events()[0].Name, "clicked");
+  EXPECT_EQ(renderer.events()[1].Name, "empty");
+  EXPECT_EQ(renderer.events()[1].Data, Value(List{}));
+  EXPECT_TRUE(logs.WaitForLine(R"(level=debug msg="[IPC] Finished processing event" name=empty)"));
+  EXPECT_EQ(logs.LinesStartingWith(R"(level=debug msg="[IPC] Processing event")"),
+            (std::vector<std::string>{R"(level=debug msg="[IPC] Processing event" data="[1 two]" name=clicked)",
+                                      R"(level=debug msg="[IPC] Processing event" data="[]" name=empty)"}));
+  EXPECT_TRUE(sink.responses().empty());
+}
+
+TEST_F(DispatcherTest, SlowCallDoesNotHoldUpTheNextOne) {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool release = false;
+  answer = [&](const messages::CallData& call) {
+    if (call.BindingName == "main.slow") {
+      std::unique_lock lock(mu);
+      cv.wait_for(lock, 5s, [&] { return release; });
+    }
+    return interfaces::CallResult{Value(call.BindingName), Error()};
+  };
+  Start();
+  ipc->Dispatch(R"({"type":"call","callbackID":"s","payload":{"bindingName":"main.slow"}})", sink.Callback());
+  ipc->Dispatch(R"({"type":"call","callbackID":"f","payload":{"bindingName":"main.fast"}})", sink.Callback());
+  ASSERT_TRUE(sink.WaitForResponses(1));
+  EXPECT_EQ(HexDecode(sink.responses()[0]), R"({"callbackid":"f","data":"main.fast"})");
+  {
+    std::lock_guard lock(mu);
+    release = true;
+  }
+  cv.notify_all();
+  ASSERT_TRUE(sink.WaitForResponses(2));
+  EXPECT_EQ(HexDecode(sink.responses()[1]), R"({"callbackid":"s","data":"main.slow"})");
+}
+
+TEST_F(DispatcherTest, CallWithoutCallbackIDRunsButIsNotAnswered) {
+  Start();
+  ipc->Dispatch(R"({"type":"call","payload":{"bindingName":"main.basic"}})", sink.Callback());
+  ASSERT_TRUE(logs.WaitForLine(R"(level=debug msg="[IPC] Finished processing call" 1D=1)"));
+  EXPECT_EQ(bindings.calls().size(), 1u);
+  EXPECT_TRUE(sink.responses().empty());
+}
+
+TEST_F(DispatcherTest, MessagesBeforeStartWaitForTheWorker) {
+  ipc->Dispatch(R"({"type":"log","payload":{"level":"info","message":"early"}})", sink.Callback());
+  EXPECT_EQ(logs.LinesStartingWith("level=info msg=early").size(), 0u);
+  Start();
+  EXPECT_TRUE(logs.WaitForLine("level=info msg=early"));
+}
+
+TEST_F(DispatcherTest, ShutdownStopsTheWorkerFirst) {
+  Start();
+  ipc->Shutdown();
+  // Shutdown has waited for the worker, so the worker's last line is already there.
+  const auto lines = logs.LinesStartingWith(R"(level=debug msg="[IPC] )");
+  const auto called = std::ranges::find(lines, R"(level=debug msg="[IPC] Shutdown called")");
+  const auto stopping = std::ranges::find(lines, R"(level=debug msg="[IPC] Stopping")");
+  ASSERT_NE(called, lines.end());
+  ASSERT_NE(stopping, lines.end());
+  EXPECT_LT(called, stopping);
+  EXPECT_NE(std::ranges::find(lines, R"(level=debug msg="[IPC] Waiting of main loop shutdown")"), lines.end());
+  ipc->Dispatch(R"({"type":"call","callbackID":"late","payload":{"bindingName":"main.basic"}})", sink.Callback());
+  ipc->Dispatch(R"({"type":"log","payload":{"level":"info","message":"late"}})", sink.Callback());
+  EXPECT_FALSE(sink.WaitForResponses(1, 200ms));
+  EXPECT_TRUE(bindings.calls().empty());
+  EXPECT_TRUE(logs.LinesStartingWith("level=info msg=late").empty());
+}
+
+TEST(SendResponseTest, ResponseWithoutJSONFormGoesToStandardOutput) {
+  auto manager = NewManager();
+  bool called = false;
+  auto responder = manager->SendResponse([&](const std::string&) {
+    called = true;
+    return Error();
+  });
+  ::testing::internal::CaptureStdout();
+  Error err = responder(newSuccessResponse("c", Value(Opaque{"func()"})));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "json: unsupported type: func()");
+  EXPECT_EQ(err.message(), "json: unsupported type: func()");
+  EXPECT_FALSE(called);
+}
+
+TEST(SendResponseTest, CallbackErrorIsReturned) {
+  auto manager = NewManager();
+  auto responder = manager->SendResponse([](const std::string&) { return Error("closed"); });
+  EXPECT_EQ(responder(newErrorResponse("c", "no")).message(), "closed");
+}
+
+TEST(MessageTest, ReturningNeedsACallbackID) {
+  ipcMessage message;
+  int sent = 0;
+  message.sendResponse = [&](const ipcResponse&) {
+    ++sent;
+    return Error();
+  };
+  EXPECT_EQ(message.ReturnError("x").message(), "attempted to return error to message with no Callback ID");
+  EXPECT_TRUE(message.ReturnSuccess(Value(1)));
+  EXPECT_EQ(sent, 0);
+  message.CallbackID = "id";
+  EXPECT_FALSE(message.ReturnSuccess(Value(1)));
+  EXPECT_EQ(sent, 1);
+}
+
+TEST(MessageTest, ProcessorTableHasTheThreeTypes) {
+  EXPECT_EQ(messageProcessors.size(), 3u);
+  EXPECT_EQ(messageProcessors.at("call"), &processCallData);
+  EXPECT_EQ(messageProcessors.at("event"), &processEventData);
+  EXPECT_EQ(messageProcessors.at("log"), &processLogData);
+}
+
+}  // namespace
+}  // namespace quorin::ipc

@@ -1,0 +1,264 @@
+#include "quorin/lib/renderer/webview.h"
+
+#include <ctime>
+#include <mutex>
+#include <random>
+#include <utility>
+
+#include "quorin/assets/assets.h"
+#include "quorin/lib/core/json.h"
+#include "quorin/lib/core/task.h"
+#include "quorin/lib/core/wait_group.h"
+#include "quorin/lib/renderer/colour.h"
+#include "quorin/lib/renderer/page_scripts.h"
+#include "quorin/lib/renderer/webview/webview.h"
+#include "quorin/lib/renderer/window_size.h"
+
+#ifndef QUORIN_FIREBUG
+#define QUORIN_FIREBUG ""
+#endif
+
+namespace quorin::renderer {
+namespace {
+
+// Non-empty turns on the page's debugging console before the runtime runs.
+constexpr std::string_view FirebugSwitch = QUORIN_FIREBUG;
+
+// 0 to 9998 from one process-wide generator.
+int syncNumber() {
+  static std::mutex mu;
+  static std::mt19937 generator{std::random_device{}()};
+  std::lock_guard lock(mu);
+  return std::uniform_int_distribution<int>(0, 9998)(generator);
+}
+
+}  // namespace
+
+WebView::WebView(std::string_view runtimeJS)
+    : log_(logger::NewCustomLogger("WebView")), runtimeJS_(runtimeJS) {}
+
+WebView::~WebView() = default;
+
+std::unique_ptr<WebView> NewWebView() { return std::make_unique<WebView>(assets::RuntimeJS()); }
+
+Error WebView::Initialise(interfaces::AppConfig* config, interfaces::IPCManager* ipc,
+                          interfaces::EventManager* events) {
+  eventManager_ = events;
+  ipc_ = ipc;
+  ipc_->BindRenderer(this);
+  config_ = config;
+  mainThread_ = std::this_thread::get_id();
+
+  const int minWidth = config->GetMinWidth(), minHeight = config->GetMinHeight();
+  const int maxWidth = config->GetMaxWidth(), maxHeight = config->GetMaxHeight();
+  const WindowSize size =
+      clampSize(config->GetWidth(), config->GetHeight(), minWidth, minHeight, maxWidth, maxHeight);
+
+  webview::WindowSettings settings;
+  settings.Title = config->GetTitle();
+  settings.Address = config->GetHTML();
+  settings.Width = size.width;
+  settings.Height = size.height;
+  settings.Resizable = config->GetResizable();
+  settings.DeveloperTools = !config->GetDisableInspector();
+  settings.OnExternalInvoke = [this](webview::WebView*, const std::string& data) {
+    ipc_->Dispatch(data, [this](const std::string& response) { return callback(response); });
+  };
+  auto window = webview::NewWebview(std::move(settings));
+  if (!window) return window.error();
+  window_ = std::move(*window);
+
+  // Twice, through the guards, so that each limit is applied knowing the other.
+  for (int pass = 0; pass < 2; ++pass) {
+    if (size.minimumSet) SetMinSize(minWidth, minHeight);
+    if (size.maximumSet) SetMaxSize(maxWidth, maxHeight);
+  }
+  if (auto colour = config->GetColour(); !colour.empty()) {
+    if (auto err = SetColour(colour)) return err;
+  }
+  log_->Info("Initialised");
+  return {};
+}
+
+Error WebView::Run() {
+  log_->Info("Running...");
+  if (!FirebugSwitch.empty()) {
+    log_->Debug("Injecting Firebug");
+    evalJS("window.usefirebug=true;");
+  }
+  log_->DebugFields("Injecting quorin JS runtime", {{"js", runtimeJS_}});
+  evalJS(runtimeJS_);
+  // Subscribed before the loop runs, so the runtime's "quorin:loaded" cannot be missed.
+  eventManager_->On("quorin:loaded", [this](const List&) { Go([this] { startPage(); }); });
+  if (window_) window_->Run();
+  return {};
+}
+
+void WebView::startPage() {
+  for (const auto& script : bindingCache_) evalJSSync(script);
+  if (auto css = config_->GetCSS(); !css.empty()) {
+    log_->DebugFields("Inject User CSS", {{"css", excerpt(css)}});
+    injectCSS(css);
+  } else {
+    std::string_view defaultCSS = assets::DefaultCSS();
+    log_->Debug("Injecting Default Quorin CSS: " + std::string(defaultCSS));
+    injectCSS(std::string(defaultCSS));
+  }
+  if (auto js = config_->GetJS(); !js.empty()) {
+    log_->DebugFields("Inject User JS", {{"js", excerpt(js)}});
+    evalJSSync(js);
+  }
+  eventManager_->Emit("quorin:ready");
+}
+
+void WebView::post(std::function<void()> f) {
+  if (window_) window_->Dispatch(std::move(f));
+}
+
+Error WebView::evalJS(const std::string& js) {
+  log_->DebugFields("Eval", {{"js", excerpt(js)}});
+  post([this, js] { (void)window_->Eval(js); });
+  return {};
+}
+
+Error WebView::evalJSSync(const std::string& js) {
+  std::string escaped = escapeJS(js);
+  log_->DebugFields("EvalSync", {{"js", excerpt(js)}});
+  std::string id =
+      Sprintf("syncjs:%lld:%d", static_cast<long long>(std::time(nullptr)), syncNumber());
+
+  // The listener stays subscribed for the rest of the run; only its first delivery counts.
+  struct Confirmation {
+    std::atomic<bool> confirmed = false;
+    WaitGroup pending;
+  };
+  auto confirmation = std::make_shared<Confirmation>();
+  confirmation->pending.Add(1);
+  log_->Debug("SyncJS: sending with ID = " + id);
+  eventManager_->On(id, [log = log_, id, confirmation](const List&) {
+    log->Debug("SyncJS: Got callback ID = " + id);
+    if (!confirmation->confirmed.exchange(true)) confirmation->pending.Done();
+  });
+  // Subscribed before posting, so the confirmation cannot be missed.
+  post([this, script = addScriptScript(escaped, id)] { (void)window_->Eval(script); });
+  confirmation->pending.Wait();
+  return {};
+}
+
+void WebView::injectCSS(const std::string& css) {
+  post([this, css] { window_->InjectCSS(css); });
+}
+
+Error WebView::callback(const std::string& response) { return evalJS(callbackScript(response)); }
+
+Error WebView::NewBinding(const std::string& name) {
+  bindingCache_.push_back(bindingScript(name));
+  return {};
+}
+
+Error WebView::NotifyEvent(const messages::EventData* event) {
+  if (!event) {
+    Error err("Sent nil event to renderer.WebView");
+    log_->Error(err.message());
+    return err;
+  }
+  std::string data = "[]";
+  if (!event->Data.is_null()) {
+    auto encoded = json::Write(event->Data);
+    if (!encoded) {
+      log_->Errorf("Cannot unmarshall JSON data in event: %s ", encoded.error().message().c_str());
+      return encoded.error();
+    }
+    data = std::move(*encoded);
+  }
+  // The name is escaped too: a quote, backslash or line break in it must not break the script.
+  return evalJS(notifyScript(event->Name, json::Quote(data)));
+}
+
+Error WebView::SetColour(const std::string& colour) {
+  auto rgba = ParseColour(colour);
+  if (!rgba) return rgba.error();
+  post([this, c = *rgba] { window_->SetColor(c.red, c.green, c.blue, c.alpha); });
+  return {};
+}
+
+std::string WebView::dialog(int type, int flags, const std::string& title,
+                            const std::string& filter) {
+  if (!window_) return "";
+  std::string result;
+  if (std::this_thread::get_id() == mainThread_) {
+    // Waiting here for the main thread would never end.
+    result = window_->Dialog(type, flags, title, "", filter);
+  } else {
+    WaitGroup running;
+    running.Add(1);
+    post([&] {
+      result = window_->Dialog(type, flags, title, "", filter);
+      running.Done();
+    });
+    running.Wait();
+  }
+  focus();
+  return result;
+}
+
+std::string WebView::SelectFile(const std::string& title, const std::string& filter) {
+  return dialog(webview::DialogOpen, 0, title, filter);
+}
+
+std::string WebView::SelectDirectory() {
+  return dialog(webview::DialogOpen, webview::PickFolder, "Select Directory", "");
+}
+
+std::string WebView::SelectSaveFile(const std::string& title, const std::string& filter) {
+  return dialog(webview::DialogSave, 0, title, filter);
+}
+
+bool WebView::resizable(const char* refusal) const {
+  if (config_ && config_->GetResizable()) return true;
+  log_->Warn(refusal);
+  return false;
+}
+
+void WebView::SetMinSize(int width, int height) {
+  if (!resizable("Cannot call SetMinSize() - App.Resizable = false")) return;
+  post([this, width, height] { window_->SetMinSize(width, height); });
+}
+
+void WebView::SetMaxSize(int width, int height) {
+  if (!resizable("Cannot call SetMaxSize() - App.Resizable = false")) return;
+  maximumSizeSet_ = true;
+  post([this, width, height] { window_->SetMaxSize(width, height); });
+}
+
+void WebView::Fullscreen() {
+  if (!resizable("Cannot call Fullscreen() - App.Resizable = false")) return;
+  if (maximumSizeSet_) {
+    log_->Warn("Cannot call Fullscreen() - Maximum size of window set");
+    return;
+  }
+  post([this] { window_->SetFullscreen(true); });
+}
+
+void WebView::UnFullscreen() {
+  if (!resizable("Cannot call UnFullscreen() - App.Resizable = false")) return;
+  post([this] { window_->SetFullscreen(false); });
+}
+
+void WebView::SetTitle(const std::string& title) {
+  post([this, title] { window_->SetTitle(title); });
+}
+
+void WebView::Close() {
+  post([this] { window_->Terminate(); });
+}
+
+void WebView::focus() {
+  post([this] { window_->Focus(); });
+}
+
+void WebView::Exit() {
+  if (window_) window_->Exit();
+}
+
+}  // namespace quorin::renderer

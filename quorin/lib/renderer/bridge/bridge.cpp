@@ -1,0 +1,169 @@
+#include "quorin/lib/renderer/bridge/bridge.h"
+
+#include "quorin/lib/core/task.h"
+#include "quorin/lib/renderer/bridge/address.h"
+#include "quorin/lib/renderer/bridge/admission.h"
+#include "quorin/lib/renderer/bridge/script.h"
+#include "quorin/lib/renderer/bridge/server.h"
+#include "quorin/lib/renderer/bridge/session.h"
+
+namespace quorin::renderer::bridge {
+namespace {
+
+// What Run returns once Close has stopped the server.
+constexpr const char* kServerClosed = "Server closed";
+
+}  // namespace
+
+Bridge::Bridge()
+    : log_(logger::NewCustomLogger("Bridge")),
+      server_(NewServer(*log_, [this](std::shared_ptr<Connection> conn) { startSession(std::move(conn)); })) {}
+
+Bridge::~Bridge() {
+  // Run normally waits for the sessions; this covers a bridge destroyed without Run returning.
+  server_->Stop();
+  tasks_.Wait();
+}
+
+Error Bridge::Initialise(interfaces::AppConfig* config, interfaces::IPCManager* ipc,
+                         interfaces::EventManager* events) {
+  {
+    std::lock_guard lock(lock_);
+    sessions_.clear();
+  }
+  appConfig_ = config;
+  ipcManager_ = ipc;
+  eventManager_ = events;
+  ipcManager_->BindRenderer(this);
+  return {};
+}
+
+Error Bridge::Run() {
+  auto address = ListenAddressFromEnvironment();
+  if (!address) log_->Fatal(address.error().message());
+  AdmissionPolicy policy = AdmissionPolicyFromEnvironment();
+  if (!address->loopback) {
+    // A page served from that address names it in its Host header.
+    const auto& ip = address->endpoints.front().ip;
+    if (ip != "0.0.0.0") policy.extra_hosts.push_back(ip.find(':') == std::string::npos ? ip : "[" + ip + "]");
+  }
+
+  if (auto err = server_->Listen(*address, std::move(policy))) log_->Fatal(err.message());
+  if (!address->loopback) {
+    log_->Warnf("Listening on %s, reachable from other machines: any page that can reach it may call "
+                "the backend",
+                address->text.c_str());
+  }
+  log_->Debugf("Listening on port %u", static_cast<unsigned>(server_->Port()));
+  log_->Info("Bridge mode started.");
+  log_->Info("The frontend will connect automatically.");
+
+  server_->Serve();
+  // Every connection has ended, so the sessions' tasks are finishing without waiting on the page.
+  tasks_.Wait();
+  return Error(kServerClosed);
+}
+
+std::uint16_t Bridge::Port() const { return server_->Port(); }
+
+Error Bridge::NewBinding(const std::string& name) {
+  bindingCache_.push_back(name);
+  return {};
+}
+
+void Bridge::spawn(std::function<void()> task) {
+  tasks_.Add();
+  Go([this, task = std::move(task)]() mutable {
+    task();
+    task = nullptr;  // release the session before the count can reach zero
+    tasks_.Done();
+  });
+}
+
+void Bridge::startSession(std::shared_ptr<Connection> conn) {
+  session::Owner owner{
+      [this](std::function<void()> task) { spawn(std::move(task)); },
+      [this](const std::shared_ptr<session>& ended) { removeSession(ended); },
+  };
+  auto created = session::newSession(std::move(conn), bindingCache_, ipcManager_, eventManager_,
+                                     std::move(owner));
+  std::lock_guard lock(lock_);
+  const bool first = sessions_.empty();
+  spawn([created, first] { created->start(first); });
+  sessions_[created->Identifier()] = created;
+  // Upgraded while Close was taking its list: shut down like the others.
+  if (closing_) created->Shutdown();
+}
+
+void Bridge::removeSession(const std::shared_ptr<session>& ended) {
+  std::lock_guard lock(lock_);
+  // A newer session may have taken over the identifier (a reused port): remove only this one.
+  const auto it = sessions_.find(ended->Identifier());
+  if (it != sessions_.end() && it->second == ended) sessions_.erase(it);
+}
+
+Error Bridge::NotifyEvent(const messages::EventData* event) {
+  if (event == nullptr) {
+    log_->Error("Sent nil event to renderer.webViewRenderer");
+    return Error("Sent nil event to renderer.webViewRenderer");
+  }
+  auto script = NotifyScript(*event);
+  if (!script) {
+    log_->Errorf("Cannot marshal JSON data in event: %s ", script.error().message().c_str());
+    return script.error();
+  }
+  std::vector<std::shared_ptr<session>> targets;
+  {
+    std::lock_guard lock(lock_);
+    targets.reserve(sessions_.size());
+    for (const auto& [id, s] : sessions_) targets.push_back(s);
+  }
+  for (const auto& target : targets) target->evalJS(*script, messageType::notify);
+  return {};
+}
+
+void Bridge::Close() {
+  log_->Debug("Shutting down");
+  std::vector<std::shared_ptr<session>> targets;
+  {
+    std::lock_guard lock(lock_);
+    closing_ = true;
+    for (const auto& [id, s] : sessions_) targets.push_back(s);
+  }
+  for (const auto& target : targets) target->Shutdown();
+  server_->Stop();
+}
+
+std::string Bridge::SelectFile(const std::string&, const std::string&) {
+  log_->Warn("SelectFile() unsupported in bridge mode");
+  return {};
+}
+
+std::string Bridge::SelectSaveFile(const std::string&, const std::string&) {
+  log_->Warn("SelectSaveFile() unsupported in bridge mode");
+  return {};
+}
+
+std::string Bridge::SelectDirectory() {
+  log_->Warn("SelectDirectory() unsupported in bridge mode");
+  return {};
+}
+
+Error Bridge::SetColour(const std::string& colour) {
+  log_->WarnFields("SetColour ignored for Bridge more", {{"col", Value(colour)}});
+  return {};
+}
+
+void Bridge::SetMinSize(int, int) { log_->Warn("SetMinSize() unsupported in bridge mode"); }
+
+void Bridge::SetMaxSize(int, int) { log_->Warn("SetMaxSize() unsupported in bridge mode"); }
+
+void Bridge::Fullscreen() { log_->Warn("Fullscreen() unsupported in bridge mode"); }
+
+void Bridge::UnFullscreen() { log_->Warn("UnFullscreen() unsupported in bridge mode"); }
+
+void Bridge::SetTitle(const std::string& title) {
+  log_->WarnFields("SetTitle() unsupported in bridge mode", {{"title", Value(title)}});
+}
+
+}  // namespace quorin::renderer::bridge

@@ -1,0 +1,208 @@
+// The native layer: window creation, signal handlers, the main loop, the simple window operations,
+// size limits and the hand-over of posted work to the main thread.
+
+#include "quorin/lib/renderer/webview/native.h"
+
+#include <mutex>
+#include <vector>
+
+#include "quorin/lib/renderer/webview/gobject_ref.h"
+#include "quorin/lib/renderer/webview/native_window.h"
+#include "quorin/lib/renderer/webview/registry.h"
+
+namespace quorin::renderer::webview {
+namespace {
+
+constexpr const char* kBuiltInPage =
+    "data:text/html,%3C%21DOCTYPE%20html%3E%0A%3Chtml%20lang=%22en%22%3E%0A%3Chead%3E%3Cmeta%20"
+    "charset=%22utf-8%22%3E%3Cmeta%20http-equiv=%22IE=edge%22%20content=%22IE=edge%22%3E%3C%2F"
+    "head%3E%0A%3Cbody%3E%3Cdiv%20id=%22app%22%3E%3C%2Fdiv%3E%3Cscript%20type=%22text%2F"
+    "javascript%22%3E%3C%2Fscript%3E%3C%2Fbody%3E%0A%3C%2Fhtml%3E";
+
+constexpr const char* kExternalChannel =
+    "window.external={invoke:function(x){window.webkit.messageHandlers.external.postMessage(x);}}";
+
+// Records live until the process ends (idle sources and late posts may still name them); keeping
+// them here keeps them reachable.
+void keepForever(NativeWindow* w) {
+  static std::mutex mu;
+  static auto* records = new std::vector<NativeWindow*>;
+  std::lock_guard lock(mu);
+  records->push_back(w);
+}
+
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_FINISHED) static_cast<NativeWindow*>(data)->pageLoaded = 1;
+}
+
+void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* w = static_cast<NativeWindow*>(data);
+  if (!w->messageHandler) return;
+  GFreed<> text(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
+  w->messageHandler(w, text ? text.get() : "");
+}
+
+gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                       gpointer) {
+  return TRUE;  // no menu without developer tools
+}
+
+void onDestroy(GtkWidget*, gpointer data) {
+  auto* w = static_cast<NativeWindow*>(data);
+  w->exitRequested = 1;
+  w->topWindow = w->scroller = w->webView = nullptr;
+}
+
+void handleMessage(NativeWindow* w, const char* text) { deliverExternalMessage(w, text); }
+
+void handleWork(NativeWindow*, std::uintptr_t token) { runDispatched(token); }
+
+gboolean drainWorkQueue(gpointer data) {
+  auto* w = static_cast<NativeWindow*>(data);
+  while (auto* item = static_cast<WorkItem*>(g_async_queue_try_pop(w->workQueue))) {
+    item->handler(item->nativeWindow, item->token);
+    delete item;
+  }
+  return FALSE;  // the next post into an empty queue adds a new source
+}
+
+template <typename F>
+void connect(gpointer instance, const char* signal, F handler, NativeWindow* w) {
+  g_signal_connect_data(instance, signal, G_CALLBACK(handler), w, nullptr, GConnectFlags(0));
+}
+
+void applyGeometry(NativeWindow* w, GdkWindowHints mask) {
+  if (!w->topWindow) return;
+  GdkGeometry hints{};
+  hints.min_width = w->minWidth;
+  hints.min_height = w->minHeight;
+  hints.max_width = w->maxWidth;
+  hints.max_height = w->maxHeight;
+  gtk_window_set_geometry_hints(GTK_WINDOW(w->topWindow), w->topWindow, &hints, mask);
+}
+
+}  // namespace
+
+NativeWindow* nativeCreate(const NativeSettings& settings) {
+  auto* w = new NativeWindow;
+  w->pageAddress = settings.address;
+  w->title = settings.title;
+  w->width = settings.width;
+  w->height = settings.height;
+  w->resizable = settings.resizable ? 1 : 0;
+  w->developerTools = settings.developerTools ? 1 : 0;
+  w->messageHandler = handleMessage;
+  if (!gtk_init_check(nullptr, nullptr)) {
+    delete w;
+    return nullptr;
+  }
+  keepForever(w);
+  w->workQueue = g_async_queue_new();
+
+  w->topWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* top = GTK_WINDOW(w->topWindow);
+  gtk_window_set_title(top, w->title.c_str());
+  if (w->resizable) {
+    gtk_window_set_default_size(top, w->width, w->height);
+  } else {
+    gtk_widget_set_size_request(w->topWindow, w->width, w->height);
+  }
+  gtk_window_set_resizable(top, w->resizable != 0);
+  gtk_window_set_position(top, GTK_WIN_POS_CENTER);
+
+  w->scroller = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_container_add(GTK_CONTAINER(w->topWindow), w->scroller);
+
+  GObjectRef<WebKitUserContentManager> manager(webkit_user_content_manager_new());
+  webkit_user_content_manager_register_script_message_handler(manager.get(), "external");
+  connect(manager.get(), "script-message-received::external", onScriptMessage, w);
+  w->webView = webkit_web_view_new_with_user_content_manager(manager.get());
+  WebKitWebView* view = WEBKIT_WEB_VIEW(w->webView);
+  webkit_web_view_load_uri(view, w->pageAddress.empty() ? kBuiltInPage : w->pageAddress.c_str());
+  connect(w->webView, "load-changed", onLoadChanged, w);
+  gtk_container_add(GTK_CONTAINER(w->scroller), w->webView);
+
+  if (w->developerTools) {
+    WebKitSettings* s = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_write_console_messages_to_stdout(s, TRUE);
+    webkit_settings_set_enable_developer_extras(s, TRUE);
+    webkit_settings_set_hardware_acceleration_policy(s, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+  } else {
+    connect(w->webView, "context-menu", onContextMenu, w);
+  }
+  gtk_widget_show_all(w->topWindow);
+  // Started, not waited for; the page runtime sets the channel up again if this is lost.
+  webkit_web_view_evaluate_javascript(view, kExternalChannel, -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+  connect(w->topWindow, "destroy", onDestroy, w);
+  return w;
+}
+
+std::vector<std::uintptr_t> nativeDestroy(NativeWindow* w) {
+  if (w->topWindow) gtk_widget_destroy(w->topWindow);
+  std::vector<std::uintptr_t> dropped;
+  while (auto* item = static_cast<WorkItem*>(g_async_queue_try_pop(w->workQueue))) {
+    dropped.push_back(item->token);
+    delete item;
+  }
+  return dropped;
+}
+
+bool nativeLoop(NativeWindow* w, bool blocking) {
+  gtk_main_iteration_do(blocking ? TRUE : FALSE);
+  return w->exitRequested == 0;
+}
+
+void nativeTerminate(NativeWindow* w) { w->exitRequested = 1; }
+
+void nativeSetTitle(NativeWindow* w, const char* title) {
+  if (w->topWindow) gtk_window_set_title(GTK_WINDOW(w->topWindow), title);
+}
+
+void nativeSetColor(NativeWindow* w, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                    std::uint8_t a) {
+  if (!w->webView) return;
+  GdkRGBA colour{r / 255.0, g / 255.0, b / 255.0, a / 255.0};
+  webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(w->webView), &colour);
+}
+
+void nativeFocus(NativeWindow* w) {
+  if (w->topWindow) gtk_window_present(GTK_WINDOW(w->topWindow));
+}
+
+void nativeSetFullscreen(NativeWindow* w, bool on) {
+  if (!w->topWindow) return;
+  if (on) {
+    gtk_window_fullscreen(GTK_WINDOW(w->topWindow));
+  } else {
+    gtk_window_unfullscreen(GTK_WINDOW(w->topWindow));
+  }
+}
+
+// Only the width tells whether the other limit is set.
+void nativeSetMinSize(NativeWindow* w, std::int32_t width, std::int32_t height) {
+  w->minWidth = width;
+  w->minHeight = height;
+  int mask = GDK_HINT_MIN_SIZE;
+  if (w->maxWidth != -1) mask |= GDK_HINT_MAX_SIZE;
+  applyGeometry(w, GdkWindowHints(mask));
+}
+
+void nativeSetMaxSize(NativeWindow* w, std::int32_t width, std::int32_t height) {
+  w->maxWidth = width;
+  w->maxHeight = height;
+  int mask = GDK_HINT_MAX_SIZE;
+  if (w->minWidth != -1) mask |= GDK_HINT_MIN_SIZE;
+  applyGeometry(w, GdkWindowHints(mask));
+}
+
+void nativeDispatch(NativeWindow* w, std::uintptr_t token) {
+  auto* item = new WorkItem{handleWork, w, token};
+  g_async_queue_lock(w->workQueue);
+  g_async_queue_push_unlocked(w->workQueue, item);
+  // One idle source per burst: only the post that finds the queue empty adds one.
+  if (g_async_queue_length_unlocked(w->workQueue) == 1) gdk_threads_add_idle(drainWorkQueue, w);
+  g_async_queue_unlock(w->workQueue);
+}
+
+}  // namespace quorin::renderer::webview

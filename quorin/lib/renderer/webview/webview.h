@@ -1,1 +1,85 @@
 #pragma once
+// The native window: a top-level desktop window holding a web view, driven by the toolkit's main
+// loop on the process's main thread. Other threads reach it only through Dispatch.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "quorin/lib/core/error.h"
+
+namespace quorin::renderer::webview {
+
+// Which dialog Dialog shows; any other value shows nothing.
+using DialogType = int;
+inline constexpr DialogType DialogOpen = 0;     // file chooser to open
+inline constexpr DialogType DialogSave = 1;     // file chooser to save
+inline constexpr DialogType DialogMessage = 2;  // modal message box
+
+// Dialog flags: bit 0 makes the open chooser pick a folder; bits 1 and 2 give a message box's
+// kind (0 there: a message box without kind).
+inline constexpr int PickFolder = 1;
+inline constexpr int KindInfo = 2;
+inline constexpr int KindWarning = 4;
+inline constexpr int KindError = 6;
+
+class WebView;
+
+// Receives every text the page posts to its "external" channel. Main thread.
+using ExternalInvokeCallbackFunc = std::function<void(WebView* window, const std::string& data)>;
+
+struct WindowSettings {
+  std::string Title;    // empty: "WebView"
+  std::string Address;  // empty: a built-in blank page
+  int Width = 0;        // 0: 640
+  int Height = 0;       // 0: 480
+  bool Resizable = false;
+  // Web inspector, page console on standard output, hardware acceleration; when off, the page's
+  // context menu is blocked.
+  bool DeveloperTools = false;
+  ExternalInvokeCallbackFunc OnExternalInvoke;  // none: texts are dropped
+};
+
+// The window contract. Operations marked "Main thread only." must run on the main thread; other
+// threads wrap them in a function and pass it to Dispatch.
+class WebView {
+ public:
+  virtual ~WebView() = default;
+
+  // Main thread only. Blocks (the main loop keeps running inside) until the user answers; returns
+  // the chosen path, or "" when cancelled and for message boxes.
+  virtual std::string Dialog(DialogType type, int flags, const std::string& title,
+                             const std::string& argument, const std::string& filter) = 0;
+  // Any thread. Queues f to run once on the main thread, after every function queued before it;
+  // f never runs inside this call, also on the main thread.
+  virtual void Dispatch(std::function<void()> f) = 0;
+  // Main thread only. Waits for the first page load to finish, then for the script to run.
+  virtual Error Eval(const std::string& js) = 0;
+  // Does nothing.
+  virtual void Exit() = 0;
+  // Main thread only.
+  virtual void Focus() = 0;
+  // Main thread only. Appends a style element holding the stylesheet; waits like Eval.
+  virtual void InjectCSS(const std::string& css) = 0;
+  // Main thread only. One main-loop iteration; true while the loop is to continue.
+  virtual bool Loop(bool blocking) = 0;
+  // Main thread only. Iterates until the window is closed or Terminate is called.
+  virtual void Run() = 0;
+  // Main thread only.
+  virtual void SetColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
+                        std::uint8_t alpha) = 0;
+  virtual void SetFullscreen(bool on) = 0;
+  virtual void SetMaxSize(int width, int height) = 0;
+  virtual void SetMinSize(int width, int height) = 0;
+  virtual void SetTitle(const std::string& title) = 0;
+  // Main thread only. Makes Loop return false once the current iteration returns.
+  virtual void Terminate() = 0;
+};
+
+// Main thread only. Creates and shows the window and starts loading the page, which loads once the
+// loop runs. Fails with "cannot open a window: no display" when the toolkit cannot start.
+std::expected<std::unique_ptr<WebView>, Error> NewWebview(WindowSettings settings);
+
+}  // namespace quorin::renderer::webview

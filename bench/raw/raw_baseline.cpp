@@ -1,0 +1,161 @@
+// The raw baseline: the least a GTK/WebKit program does to serve the benchmark workloads over the
+// framework's transport, without the framework. Page to native: JSON messages through the script
+// message handler "external". Native to page: evaluated scripts, hex-encoded JSON into
+// window.quorin._.Callback for answers and JSON text into window.quorin._.Notify for events.
+// Everything runs on the main thread and no evaluation is waited for: this is the transport's own
+// limit, which the framework's figures are divided by.
+//
+//   raw_baseline W1        (under a display; prints one "result {...}" line)
+
+#include <gtk/gtk.h>
+#include <jsc/jsc.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bench/common/report.h"
+#include "bench/common/workloads.h"
+
+namespace bench::embedded {
+std::string_view RawStubJS();
+}
+
+namespace {
+
+using nlohmann::json;
+
+struct Harness {
+  WebKitWebView* view = nullptr;
+  std::string script;
+  bool started = false;
+  std::optional<double> readyEpochMs;
+  int status = 0;
+};
+
+constexpr const char* kPage =
+    "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"></head>"
+    "<body><div id=\"app\"></div></body></html>";
+
+std::string Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.resize(bytes.size() * 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    out[2 * i] = kDigits[b >> 4];
+    out[2 * i + 1] = kDigits[b & 15];
+  }
+  return out;
+}
+
+void Evaluate(Harness* h, const std::string& script) {
+  webkit_web_view_evaluate_javascript(h->view, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void Answer(Harness* h, const std::string& id, const json& data, const std::string& error = {}) {
+  json response = {{"callbackid", id}};
+  if (!error.empty()) response["error"] = error;
+  if (!data.is_null()) response["data"] = data;
+  Evaluate(h, "window.quorin._.Callback('" + Hex(response.dump()) + "');");
+}
+
+void Call(Harness* h, const std::string& id, const std::string& name, const json& args) {
+  if (name == "main.basic") {
+    bench::NoteCall();
+    Answer(h, id, "Hello World!");
+  } else if (name == "main.echo" && args.size() == 1) {
+    Answer(h, id, args[0]);
+  } else if (name == "main.Bench.Emit" && args.size() == 1 && args[0].is_number()) {
+    const long n = args[0].get<long>();
+    for (long i = 0; i < n; ++i) {
+      const std::string data = json::array({i}).dump();
+      Evaluate(h, "window.quorin._.Notify('bench:tick'," + json(data).dump() + ")");
+    }
+    Answer(h, id, nullptr);
+  } else if (name == "main.Bench.Report" && args.size() == 1 && args[0].is_string()) {
+    bench::PrintResult(args[0].get<std::string>(), h->readyEpochMs);
+    gtk_main_quit();
+  } else {
+    Answer(h, id, nullptr, "unknown call " + name);
+  }
+}
+
+void OnMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* h = static_cast<Harness*>(data);
+  char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+  const json message = json::parse(text, nullptr, false);
+  g_free(text);
+  if (!message.is_object() || message.value("type", "") != "call") return;
+  const json& payload = message.value("payload", json::object());
+  const json args = json::parse(payload.value("data", "[]"), nullptr, false);
+  Call(h, message.value("callbackID", ""), payload.value("bindingName", ""),
+       args.is_array() ? args : json::array());
+}
+
+void OnScriptDone(GObject* view, GAsyncResult* result, gpointer data) {
+  auto* h = static_cast<Harness*>(data);
+  GError* error = nullptr;
+  if (JSCValue* value =
+          webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
+    g_object_unref(value);
+  }
+  if (error != nullptr) {
+    std::fprintf(stderr, "raw_baseline: workload script failed: %s\n", error->message);
+    g_error_free(error);
+  }
+  h->readyEpochMs = bench::EpochMs();
+}
+
+void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* h = static_cast<Harness*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || h->started) return;
+  h->started = true;
+  webkit_web_view_evaluate_javascript(view, h->script.c_str(), static_cast<gssize>(h->script.size()),
+                                      nullptr, nullptr, nullptr, OnScriptDone, h);
+}
+
+gboolean OnTimeout(gpointer data) {
+  auto* h = static_cast<Harness*>(data);
+  std::printf("result {\"error\":\"timed out\"}\n");
+  std::fflush(stdout);
+  h->status = 1;
+  gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto workload = bench::WorkloadScript(argc > 1 ? argv[1] : "");
+  if (!workload) {
+    std::fprintf(stderr, "usage: raw_baseline W1|W2|W3|W4|W5\n");
+    return 2;
+  }
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fprintf(stderr, "raw_baseline: cannot open a display\n");
+    return 2;
+  }
+  Harness h;
+  h.script = std::string(bench::embedded::RawStubJS()) + "\n" + *workload;
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_set_size_request(window, 1024, 768);
+  gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler(content, "external");
+  g_signal_connect(content, "script-message-received::external", G_CALLBACK(OnMessage), &h);
+  h.view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
+  g_signal_connect(h.view, "load-changed", G_CALLBACK(OnLoadChanged), &h);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(h.view));
+  webkit_web_view_load_html(h.view, kPage, nullptr);
+  gtk_widget_show_all(window);
+  g_timeout_add_seconds(180, OnTimeout, &h);
+  gtk_main();
+  return h.status;
+}

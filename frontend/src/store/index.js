@@ -1,0 +1,8 @@
+import { createStore } from 'vuex';
+
+export default createStore({
+  state: {},
+  mutations: {},
+  actions: {},
+  modules: {},
+});

@@ -1,0 +1,68 @@
+// Builds the Marbleway page into one self-contained classic script (IIFE, everything inlined, the
+// logo as a data address) and one stylesheet, which the program embeds as text constants.
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { defineConfig } from 'vite';
+import vue from '@vitejs/plugin-vue';
+
+const bridgeClient = fileURLToPath(new URL('../quorin/assets/bridge_client.js', import.meta.url));
+
+// HelloWorld's scoped styles carry a fixed attribute, so the embedded stylesheet stays the same
+// whatever the checkout path or the component's source.
+const fixedScopeIds = { 'HelloWorld.vue': '7d381216' };
+
+function componentId(filepath, source, isProduction, getHash) {
+  const file = filepath.split('/').pop();
+  return fixedScopeIds[file] ?? getHash(filepath + (isProduction ? source : ''));
+}
+
+// The development server serves the bridge client, which index.html loads before the application.
+function bridgeClientPlugin() {
+  return {
+    name: 'quorin-bridge-client',
+    configureServer(server) {
+      server.middlewares.use('/quorin/bridge_client.js', (req, res) => {
+        res.setHeader('Content-Type', 'text/javascript');
+        res.end(readFileSync(bridgeClient));
+      });
+    },
+  };
+}
+
+// The stylesheet is embedded as it is: no chunk markers, no trailing line break.
+function exactStylesheetPlugin() {
+  return {
+    name: 'marbleway-exact-stylesheet',
+    enforce: 'post',
+    generateBundle(options, bundle) {
+      for (const file of Object.values(bundle)) {
+        if (file.type === 'asset' && file.fileName.endsWith('.css')) {
+          file.source = String(file.source).replace(/\/\*\$vite\$:\d+\*\//g, '').trim();
+        }
+      }
+    },
+  };
+}
+
+export default defineConfig(({ command }) => ({
+  plugins: [vue({ features: { componentIdGenerator: componentId } }), bridgeClientPlugin(), exactStylesheetPlugin()],
+  define: command === 'build' ? { 'process.env.NODE_ENV': JSON.stringify('production') } : {},
+  server: { port: 8080, strictPort: true },
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    minify: true,
+    cssMinify: 'esbuild',
+    assetsInlineLimit: 100 * 1024 * 1024,
+    cssCodeSplit: false,
+    copyPublicDir: false,
+    reportCompressedSize: false,
+    lib: {
+      entry: 'src/main.js',
+      formats: ['iife'],
+      name: 'marbleway',
+      fileName: () => 'marbleway.js',
+      cssFileName: 'marbleway',
+    },
+  },
+}));

@@ -1,0 +1,518 @@
+// The page runtime in headless Chromium: every page message is caught by a fake
+// window.external.invoke, and results and events are fed in through the runtime's entry points
+// exactly as the renderers do.
+import { readFileSync } from 'node:fs';
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { eventually, launchChromium } from './chromium.mjs';
+
+const runtime = readFileSync(new URL('../runtime.js', import.meta.url), 'utf8');
+const shell = '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"></head>' +
+  '<body><div id="app"></div></body></html>';
+
+let browser;
+before(async () => { browser = await launchChromium(); });
+after(async () => { await browser?.close(); });
+
+// A page with the runtime loaded. `setup` runs first (it sees `window.__sent`).
+async function loadedPage(setup) {
+  const page = await browser.newPage();
+  await page.setContent(shell);
+  await page.evaluate(() => {
+    window.__sent = [];
+    window.external = { invoke: (text) => window.__sent.push(text) };
+  });
+  if (setup) {
+    await page.evaluate(setup);
+  }
+  await page.evaluate(runtime);
+  return page;
+}
+
+const sentTexts = (page) => page.evaluate(() => window.__sent.slice());
+const clearSent = (page) => page.evaluate(() => { window.__sent.length = 0; });
+const hex = (record) => Buffer.from(JSON.stringify(record), 'utf8').toString('hex');
+
+describe('start-up', () => {
+  test('ends by emitting quorin:loaded and leaves an empty backend', async () => {
+    const page = await loadedPage(() => { window.backend = { stale: 1 }; window.quorin = { Mine: 7 }; });
+    assert.deepEqual(await sentTexts(page), ['{"type":"event","payload":{"name":"quorin:loaded","data":"[]"}}']);
+    assert.deepEqual(await page.evaluate(() => window.backend), {});
+    assert.deepEqual(await page.evaluate(() => [window.quorin.Mine, Object.keys(window.quorin._).sort()]), [7,
+      ['AddIPCListener', 'AddScript', 'Callback', 'Init', 'InjectCSS', 'NewBinding', 'Notify']]);
+    await page.close();
+  });
+
+  test('without window.external, messages go to the native message handler', async () => {
+    const page = await browser.newPage();
+    await page.setContent(shell);
+    await page.evaluate(() => {
+      window.__posted = [];
+      window.external = undefined;
+      window.webkit = { messageHandlers: { external: { postMessage: (t) => window.__posted.push(t) } } };
+    });
+    await page.evaluate(runtime);
+    assert.deepEqual(await page.evaluate(() => window.__posted),
+      ['{"type":"event","payload":{"name":"quorin:loaded","data":"[]"}}']);
+    await page.close();
+  });
+
+  test('under the bridge, messages go to the websocket and IPC listeners see each text', async () => {
+    const page = await loadedPage(() => {
+      window.__bridged = [];
+      window.quorinbridge = { websocket: { send: (t) => window.__bridged.push(t) } };
+    });
+    await page.evaluate(() => {
+      window.__heard = [];
+      window.quorin._.AddIPCListener((t) => window.__heard.push(t));
+      window.quorin.Log.Info('over the bridge');
+    });
+    const expected = '{"type":"log","payload":{"level":"info","message":"over the bridge"}}';
+    assert.deepEqual(await sentTexts(page), []);
+    assert.deepEqual(await page.evaluate(() => window.__bridged.slice(1)), [expected]);
+    assert.deepEqual(await page.evaluate(() => window.__heard), [expected]);
+    await page.close();
+  });
+
+  test('usefirebug loads the debugging console before quorin:loaded', async () => {
+    const page = await loadedPage(() => { window.usefirebug = true; });
+    assert.deepEqual(await sentTexts(page), [
+      '{"type":"log","payload":{"level":"info","message":"Injected firebug"}}',
+      '{"type":"event","payload":{"name":"quorin:loaded","data":"[]"}}',
+    ]);
+    assert.deepEqual(await page.evaluate(() => {
+      const script = document.head.querySelector('script');
+      return [document.documentElement.getAttribute('debug'), script.getAttribute('type'), script.getAttribute('src')];
+    }), ['true', 'application/javascript', '/assets/js/firebug-lite.js#startOpened=true,disableWhenFirebugActive=false']);
+    await page.close();
+  });
+});
+
+describe('log and event messages', () => {
+  test('carry no callbackID key and list their data', async () => {
+    const page = await loadedPage();
+    await clearSent(page);
+    await page.evaluate(() => {
+      const { Log, Events } = window.quorin;
+      Log.Debug('d'); Log.Info('i'); Log.Warning('w'); Log.Error('e'); Log.Fatal('f');
+      Events.Emit('plain');
+      Events.Emit('numbers', 1, 2);
+      Events.Emit('mixed', 'text', { a: null });
+    });
+    assert.deepEqual(await sentTexts(page), [
+      '{"type":"log","payload":{"level":"debug","message":"d"}}',
+      '{"type":"log","payload":{"level":"info","message":"i"}}',
+      '{"type":"log","payload":{"level":"warning","message":"w"}}',
+      '{"type":"log","payload":{"level":"error","message":"e"}}',
+      '{"type":"log","payload":{"level":"fatal","message":"f"}}',
+      '{"type":"event","payload":{"name":"plain","data":"[]"}}',
+      '{"type":"event","payload":{"name":"numbers","data":"[1,2]"}}',
+      '{"type":"event","payload":{"name":"mixed","data":"[\\"text\\",{\\"a\\":null}]"}}',
+    ]);
+    await page.close();
+  });
+
+  test('window.onerror sends six error lines', async () => {
+    const page = await loadedPage();
+    await clearSent(page);
+    await page.evaluate(() => window.onerror('boom', 'http://page/app.js', 12, 34, new Error('boom')));
+    const lines = (await sentTexts(page)).map((t) => JSON.parse(t).payload);
+    assert.deepEqual(lines, [
+      { level: 'error', message: '**** Caught Unhandled Error ****' },
+      { level: 'error', message: 'Message: boom' },
+      { level: 'error', message: 'URL: http://page/app.js' },
+      { level: 'error', message: 'Line No: 12' },
+      { level: 'error', message: 'Column No: 34' },
+      { level: 'error', message: 'error: Error: boom' },
+    ]);
+    await page.close();
+  });
+});
+
+describe('calls', () => {
+  // Binds main.basic, calls it with `args` and returns the message sent.
+  async function callMessage(page, args) {
+    await clearSent(page);
+    await page.evaluate((a) => { window.__result = window.backend.basic(...a); }, args);
+    const texts = await sentTexts(page);
+    assert.equal(texts.length, 1);
+    return JSON.parse(texts[0]);
+  }
+
+  test('bound functions send their arguments as a JSON list', async () => {
+    const page = await loadedPage();
+    assert.equal(await page.evaluate(() => window.quorin._.NewBinding('main.basic')), undefined);
+    const cases = [
+      { args: [], data: '[]' },
+      { args: [1, 2], data: '[1,2]' },
+      { args: ['text'], data: '["text"]' },
+    ];
+    for (const { args, data } of cases) {
+      const message = await callMessage(page, args);
+      assert.deepEqual(Object.keys(message), ['type', 'callbackID', 'payload'], `args ${JSON.stringify(args)}`);
+      assert.equal(message.type, 'call');
+      assert.match(message.callbackID, /^main\.basic-\d+$/);
+      assert.deepEqual(message.payload, { bindingName: 'main.basic', data });
+    }
+    await page.close();
+  });
+
+  test('without window.crypto, identifiers come from Math.random', async () => {
+    const page = await loadedPage(() => {
+      Object.defineProperty(window, 'crypto', { value: undefined, configurable: true });
+      Math.random = () => 0.5;
+    });
+    await page.evaluate(() => window.quorin._.NewBinding('main.basic'));
+    const message = await callMessage(page, []);
+    assert.equal(message.callbackID, 'main.basic-4503599627370495.5');
+    await page.close();
+  });
+
+  test('Browser calls send the single argument, not a list', async () => {
+    const page = await loadedPage();
+    for (const [member, bindingName, arg] of [
+      ['OpenURL', '.quorin.Browser.OpenURL', 'https://example.org/?q=1'],
+      ['OpenFile', '.quorin.Browser.OpenFile', '/tmp/a file.txt'],
+    ]) {
+      await clearSent(page);
+      await page.evaluate(([m, a]) => { window.quorin.Browser[m](a); }, [member, arg]);
+      const message = JSON.parse((await sentTexts(page))[0]);
+      assert.ok(message.callbackID.startsWith(bindingName + '-'), message.callbackID);
+      assert.deepEqual(message.payload, { bindingName, data: JSON.stringify(arg) });
+    }
+    await page.close();
+  });
+
+  test('results settle the pending call', async () => {
+    const page = await loadedPage();
+    await page.evaluate(() => window.quorin._.NewBinding('main.basic'));
+    // Hex text broken by blanks and line breaks still decodes.
+    const spaced = (text) => text.replace(/(.{10})/g, '$1 \n\t');
+    const cases = [
+      { name: 'data', record: (id) => ({ callbackid: id, data: 'Hello World!' }), outcome: ['resolved', 'Hello World!'] },
+      { name: 'empty error', record: (id) => ({ callbackid: id, error: '', data: 5 }), outcome: ['resolved', 5] },
+      { name: 'error text', record: (id) => ({ callbackid: id, error: 'no' }), outcome: ['rejected', 'no'] },
+      { name: 'non-ASCII', record: (id) => ({ callbackid: id, data: 'grüße ✓ <&>' }), outcome: ['resolved', 'grüße ✓ <&>'] },
+      { name: 'spaced hex', record: (id) => ({ callbackid: id, data: [1, { a: 'b' }] }), outcome: ['resolved', [1, { a: 'b' }]], spaced: true },
+    ];
+    for (const c of cases) {
+      const { callbackID } = await callMessage(page, []);
+      const text = c.spaced ? spaced(hex(c.record(callbackID))) : hex(c.record(callbackID));
+      const outcome = await page.evaluate(async (t) => {
+        window.quorin._.Callback(t);
+        // The rejection value is the text itself, not an Error.
+        return window.__result.then((v) => ['resolved', v], (e) => ['rejected', e]);
+      }, text);
+      assert.deepEqual(outcome, c.outcome, c.name);
+    }
+    await page.close();
+  });
+
+  test('bad results are reported and thrown', async () => {
+    const page = await loadedPage();
+    await clearSent(page);
+    const unknown = await page.evaluate((t) => {
+      try { window.quorin._.Callback(t); return 'no throw'; } catch (e) { return e.message; }
+    }, hex({ callbackid: 'main.basic-1', data: 1 }));
+    assert.equal(unknown, "Callback 'main.basic-1' not registed!!!");
+
+    // JSON that is not a record names no call.
+    const notRecord = await page.evaluate((t) => {
+      try { window.quorin._.Callback(t); return 'no throw'; } catch (e) { return e.message; }
+    }, Buffer.from('null').toString('hex'));
+    assert.equal(notRecord, "Callback 'undefined' not registed!!!");
+
+    const invalid = await page.evaluate((t) => {
+      try { window.quorin._.Callback(t); return 'no throw'; } catch (e) { return e.message; }
+    }, Buffer.from('not json').toString('hex'));
+    assert.match(invalid, /^Invalid JSON passed to callback: .+\. Message: not json$/);
+    assert.deepEqual((await sentTexts(page)).map((t) => JSON.parse(t)),
+      [{ type: 'log', payload: { level: 'debug', message: invalid } }]);
+    await page.close();
+  });
+
+  test('a time-out rejects, and a late result is consumed quietly', async () => {
+    const page = await loadedPage();
+    await page.evaluate(() => {
+      window.quorin._.NewBinding('main.slow');
+      window.backend.slow.setTimeout(30);
+    });
+    assert.equal(await page.evaluate(() => window.backend.slow.getTimeout()), 30);
+    await clearSent(page);
+    const outcome = await page.evaluate(() => window.backend.slow().then(() => 'resolved', (e) => e.message));
+    const { callbackID } = JSON.parse((await sentTexts(page))[0]);
+    assert.equal(outcome, `Call to main.slow timed out. Request ID: ${callbackID}`);
+    const late = await page.evaluate((t) => {
+      window.quorin._.Callback(t);
+      return 'accepted';
+    }, hex({ callbackid: callbackID, data: 1 }));
+    assert.equal(late, 'accepted');
+    await page.close();
+  });
+
+  test('a send that throws leaves the promise pending and reports to the console', async () => {
+    const page = await loadedPage();
+    const errors = [];
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    const state = await page.evaluate(async () => {
+      window.quorin._.NewBinding('main.basic');
+      window.external.invoke = () => { throw new Error('channel gone'); };
+      const p = window.backend.basic();
+      const marker = {};
+      const first = await Promise.race([p, new Promise((r) => setTimeout(() => r(marker), 20))]);
+      return first === marker ? 'pending' : 'settled';
+    });
+    assert.equal(state, 'pending');
+    await eventually(() => errors.some((e) => e.includes('channel gone')), 2000, 'console error');
+    await page.close();
+  });
+});
+
+describe('NewBinding', () => {
+  test('builds the object path under window.backend', async () => {
+    const page = await loadedPage();
+    const shape = await page.evaluate(() => {
+      const { NewBinding } = window.quorin._;
+      NewBinding('main.basic');
+      NewBinding('main.Greeter.Hello');
+      NewBinding('main.Greeter.Bye');
+      const b = window.backend;
+      return [typeof b.basic, Object.keys(b.Greeter), typeof b.Greeter.Hello, typeof b.Greeter.Bye];
+    });
+    assert.deepEqual(shape, ['function', ['Hello', 'Bye'], 'function', 'function']);
+    await clearSent(page);
+    await page.evaluate(() => { window.backend.Greeter.Bye('x'); });
+    assert.equal(JSON.parse((await sentTexts(page))[0]).payload.bindingName, 'main.Greeter.Bye');
+    await page.close();
+  });
+
+  test('rejects segments that are not identifiers', async () => {
+    const page = await loadedPage();
+    const cases = [
+      { name: 'main.my-obj.fn', error: 'my-obj is not a valid javascript identifier.', backend: {} },
+      { name: 'main.obj.1fn', error: '1fn is not a valid javascript identifier.', backend: { obj: {} } },
+      { name: 'main.if', error: 'if is not a valid javascript identifier.', backend: {} },
+    ];
+    for (const c of cases) {
+      const result = await page.evaluate((name) => {
+        window.backend = {};
+        const e = window.quorin._.NewBinding(name);
+        return [e instanceof Error, e && e.message, window.backend];
+      }, c.name);
+      assert.deepEqual(result, [true, c.error, c.backend], c.name);
+    }
+    assert.deepEqual(await sentTexts(page), ['{"type":"event","payload":{"name":"quorin:loaded","data":"[]"}}']);
+    await page.close();
+  });
+
+  test('a "__proto__" segment stays inside window.backend', async () => {
+    const page = await loadedPage();
+    const leaked = await page.evaluate(() => {
+      window.quorin._.NewBinding('main.__proto__.polluted');
+      window.quorin._.NewBinding('main.constructor');
+      return [typeof ({}).polluted, typeof window.backend.__proto__.polluted, typeof Object.prototype.constructor];
+    });
+    assert.deepEqual(leaked, ['undefined', 'function', 'function']);
+    await page.close();
+  });
+});
+
+describe('events', () => {
+  test('Notify honours listener counts', async () => {
+    const page = await loadedPage();
+    const calls = await page.evaluate(() => {
+      const { Events, _ } = window.quorin;
+      const calls = [];
+      const record = (tag) => (...args) => calls.push([tag, ...args]);
+      Events.OnMultiple('once', record('a'), 1);
+      Events.OnMultiple('once', record('b'), 1);
+      Events.OnMultiple('twice', record('t'), 2);
+      Events.OnMultiple('zero', record('z'), 0);
+      Events.OnMultiple('negative', record('n'), -5);
+      Events.On('on', record('o'));
+      for (let i = 0; i < 3; i++) {
+        for (const name of ['once', 'twice', 'zero', 'negative', 'on']) {
+          _.Notify(name, JSON.stringify([i, 'x']));
+        }
+      }
+      _.Notify('nobody', '[1]');
+      return calls;
+    });
+    const count = (tag) => calls.filter((c) => c[0] === tag).length;
+    assert.deepEqual(calls.slice(0, 2), [['a', 0, 'x'], ['b', 0, 'x']]);
+    assert.deepEqual({ a: count('a'), b: count('b'), t: count('t'), z: count('z'), n: count('n'), o: count('o') },
+      { a: 1, b: 1, t: 2, z: 3, n: 3, o: 3 });
+    await page.close();
+  });
+
+  test('event data that is not JSON is logged once per listener', async () => {
+    const page = await loadedPage();
+    await clearSent(page);
+    const calls = await page.evaluate(() => {
+      const calls = [];
+      window.quorin.Events.On('ev', (...args) => calls.push(args.length));
+      window.quorin.Events.On('ev', (...args) => calls.push(args.length));
+      window.quorin._.Notify('ev', '{broken');
+      window.quorin._.Notify('ev', '');
+      return calls;
+    });
+    assert.deepEqual(calls, [0, 0, 0, 0]);
+    const expected = '{"type":"log","payload":{"level":"error","message":"Invalid JSON data sent to notify. Event name = ev"}}';
+    assert.deepEqual(await sentTexts(page), [expected, expected]);
+    await page.close();
+  });
+
+  test('a throwing listener neither stops the others nor stays when used up', async () => {
+    const page = await loadedPage();
+    const result = await page.evaluate(() => {
+      const { Events, _ } = window.quorin;
+      const calls = [];
+      Events.OnMultiple('ev', () => { calls.push('bad'); throw new Error('listener failed'); }, 1);
+      Events.On('ev', () => calls.push('good'));
+      let thrown = null;
+      try { _.Notify('ev', '[]'); } catch (e) { thrown = e.message; }
+      _.Notify('ev', '[]');
+      return [thrown, calls];
+    });
+    assert.deepEqual(result, ['listener failed', ['bad', 'good', 'good']]);
+    await page.close();
+  });
+
+  test('heartbeats emit until acknowledged', async () => {
+    const page = await loadedPage();
+    await clearSent(page);
+    await page.evaluate(() => {
+      window.__acks = 0;
+      window.quorin.Events.Heartbeat('hb', 15, () => { window.__acks++; });
+    });
+    const beat = '{"type":"event","payload":{"name":"hb","data":"[]"}}';
+    const beats = async () => (await sentTexts(page)).filter((t) => t === beat).length;
+    await eventually(async () => (await beats()) >= 2, 2000, 'two heartbeats');
+    await page.evaluate(() => window.quorin.Events.Acknowledge('hb'));
+    const stopped = await beats();
+    // Another heartbeat beating three times proves time has passed without the first one.
+    await page.evaluate(() => window.quorin.Events.Heartbeat('witness', 15, () => {}));
+    const witness = '{"type":"event","payload":{"name":"witness","data":"[]"}}';
+    await eventually(async () => (await sentTexts(page)).filter((t) => t === witness).length >= 3, 2000, 'witness beats');
+    assert.equal(await beats(), stopped);
+    // The entry stays: a second acknowledgement calls the callback again.
+    await page.evaluate(() => window.quorin.Events.Acknowledge('hb'));
+    assert.equal(await page.evaluate(() => window.__acks), 2);
+
+    await clearSent(page);
+    const unknown = await page.evaluate(() => {
+      try { window.quorin.Events.Acknowledge('nope'); return 'no throw'; } catch (e) { return e.message; }
+    });
+    assert.equal(unknown, "Cannot acknowledge unknown heartbeat 'nope'");
+    assert.ok((await sentTexts(page)).includes(
+      '{"type":"log","payload":{"level":"error","message":"Cannot acknowledge unknown heartbeat \'nope\'"}}'));
+    await page.evaluate(() => window.quorin.Events.Acknowledge('witness'));
+    await page.close();
+  });
+});
+
+describe('page helpers', () => {
+  test('AddScript runs the script and confirms it, also when it throws', async () => {
+    const page = await loadedPage();
+    await clearSent(page);
+    await page.evaluate(() => {
+      window.quorin._.AddScript('window.__ran = "yes";', 'syncjs:1:2');
+      window.quorin._.AddScript('throw new Error("boom")', 'syncjs:1:3');
+      window.quorin._.AddScript('window.__quiet = true;', '');
+    });
+    const payloads = (await sentTexts(page)).map((t) => JSON.parse(t).payload);
+    assert.deepEqual(payloads[0], { name: 'syncjs:1:2', data: '[]' });
+    assert.deepEqual(payloads.slice(1, 3).map((p) => p.message),
+      ['**** Caught Unhandled Error ****', 'Message: Uncaught Error: boom']);
+    assert.equal(payloads[6].message, 'error: Error: boom');
+    assert.deepEqual(payloads.slice(7), [{ name: 'syncjs:1:3', data: '[]' }]);
+    assert.deepEqual(await page.evaluate(() => [window.__ran, window.__quiet]), ['yes', true]);
+    await page.close();
+  });
+
+  test('InjectCSS adds a text/css style element to the head', async () => {
+    const page = await loadedPage();
+    const result = await page.evaluate(() => {
+      window.quorin._.InjectCSS('#app { color: rgb(1, 2, 3) }');
+      const style = document.head.querySelector('style');
+      return [style.getAttribute('type'), style.textContent, getComputedStyle(document.getElementById('app')).color];
+    });
+    assert.deepEqual(result, ['text/css', '#app { color: rgb(1, 2, 3) }', 'rgb(1, 2, 3)']);
+    await page.close();
+  });
+
+  test('Init calls its function at once and returns nothing', async () => {
+    const page = await loadedPage();
+    assert.deepEqual(await page.evaluate(() => {
+      let called = 0;
+      const r = window.quorin._.Init(() => { called++; return 'ignored'; });
+      return [called, r === undefined];
+    }), [1, true]);
+    await page.close();
+  });
+});
+
+describe('page stores', () => {
+  const frontend = (name, value) =>
+    JSON.stringify({ type: 'event', payload: { name: `quorin:sync:store:updatedbyfrontend:${name}`, data: JSON.stringify([value]) } });
+
+  test('set, update and subscribe send and tell in order', async () => {
+    const page = await loadedPage();
+    await clearSent(page);
+    const seen = await page.evaluate(() => {
+      const seen = [];
+      window.__store = new window.quorin.Store.New('counter', 7);
+      window.__store.subscribe((v) => seen.push(['first', v]));
+      window.__store.subscribe((v) => seen.push(['second', v]));
+      window.__store.set(8);
+      window.__store.update((v) => v + 1);
+      return seen;
+    });
+    assert.deepEqual(seen, [['first', 8], ['second', 8], ['first', 9], ['second', 9]]);
+    assert.deepEqual(await sentTexts(page), [frontend('counter', '7'), frontend('counter', '8'), frontend('counter', '9')]);
+    await page.close();
+  });
+
+  test('a backend update is taken and not echoed', async () => {
+    const page = await loadedPage();
+    const seen = await page.evaluate(() => {
+      const seen = [];
+      const store = new window.quorin.Store.New('shared', { n: 1 });
+      store.subscribe((v) => seen.push(v));
+      window.__sent.length = 0;
+      window.quorin._.Notify('quorin:sync:store:updatedbybackend:shared', JSON.stringify([JSON.stringify({ n: 42 })]));
+      store.update((v) => { seen.push(['updater saw', v]); return v; });
+      return seen;
+    });
+    assert.deepEqual(seen, [{ n: 42 }, ['updater saw', { n: 42 }], { n: 42 }]);
+    assert.deepEqual(await sentTexts(page), [frontend('shared', '{"n":42}')]);
+    await page.close();
+  });
+
+  test('a falsy initial value is neither stored nor sent', async () => {
+    const page = await loadedPage();
+    for (const initial of [0, '', false, null]) {
+      await clearSent(page);
+      const seen = await page.evaluate((init) => {
+        let seen = 'not called';
+        const store = new window.quorin.Store.New('falsy', init);
+        store.update((v) => { seen = v === undefined ? 'undefined' : v; return 'x'; });
+        return seen;
+      }, initial);
+      assert.equal(seen, 'undefined', `initial ${JSON.stringify(initial)}`);
+      assert.deepEqual(await sentTexts(page), [frontend('falsy', '"x"')]);
+    }
+    await page.close();
+  });
+
+  test('New throws when window.quorin is gone', async () => {
+    const page = await loadedPage();
+    const message = await page.evaluate(() => {
+      const New = window.quorin.Store.New;
+      delete window.quorin;
+      try { new New('s', 1); return 'no throw'; } catch (e) { return e.message; }
+    });
+    assert.equal(message, 'Quorin is not initialised');
+    await page.close();
+  });
+});

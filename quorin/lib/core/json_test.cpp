@@ -1,0 +1,213 @@
+#include "quorin/lib/core/json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace quorin::json {
+namespace {
+
+struct WriteCase {
+  const char* name;
+  Value value;
+  const char* want;
+};
+
+TEST(JSONWriteTest, Forms) {
+  const WriteCase cases[] = {
+      {"null", Value(), "null"},
+      {"bools", List{true, false}, "[true,false]"},
+      {"int64", Value(std::int64_t{-9007199254740993}), "-9007199254740993"},
+      {"uint64", Value(std::uint64_t{18446744073709551615u}), "18446744073709551615"},
+      {"integral double has no fraction", 3.0, "3"},
+      {"large integral double stays plain", 123456789.0, "123456789"},
+      {"fraction", 0.1, "0.1"},
+      {"negative", -2.5, "-2.5"},
+      {"zero", 0.0, "0"},
+      {"just below exponent form", 1e20, "100000000000000000000"},
+      {"exponent form from 1e21", 1e21, "1e+21"},
+      {"smallest plain", 1e-6, "0.000001"},
+      {"small exponent has no leading zero", 1e-7, "1e-7"},
+      {"denormal", 5e-324, "5e-324"},
+      {"shortest round trip", 1.0 / 3.0, "0.3333333333333333"},
+      {"max double", std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+      {"empty list", List{}, "[]"},
+      {"empty map", Map{}, "{}"},
+      {"map keys ascending", Map{{"b", 1}, {"a", "x"}, {"B", nullptr}}, R"({"B":null,"a":"x","b":1})"},
+      {"record in field order",
+       RecordValue{"T", {{"zeta", 1}, {"alpha", List{1, "two"}}}},
+       R"({"zeta":1,"alpha":[1,"two"]})"},
+      {"nested", Map{{"k", List{Map{{"x", 1.5}}}}}, R"({"k":[{"x":1.5}]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = Write(c.value);
+    ASSERT_TRUE(got.has_value()) << got.error().message();
+    EXPECT_EQ(*got, c.want);
+  }
+}
+
+struct QuoteCase {
+  const char* name;
+  std::string text;
+  const char* want;
+};
+
+TEST(JSONWriteTest, TextEscapes) {
+  const QuoteCase cases[] = {
+      {"plain", "Hello World!", R"("Hello World!")"},
+      {"quote and backslash", "a\"b\\c", R"("a\"b\\c")"},
+      {"html specials", "<b>&</b>", R"("\u003cb\u003e\u0026\u003c/b\u003e")"},
+      {"named controls", "\n\t\r\b\f", R"("\n\t\r\b\f")"},
+      {"other controls", std::string("\x01\x1f\0", 3), R"("\u0001\u001f\u0000")"},
+      {"DEL is not escaped", "\x7f", "\"\x7f\""},
+      {"slash is not escaped", "a/b", R"("a/b")"},
+      {"line and paragraph separators", "a\u2028b\u2029c", R"("a\u2028b\u2029c")"},
+      {"other non-ASCII kept as is", "h\u00e9llo \u20ac \U0001F600", "\"h\u00e9llo \u20ac \U0001F600\""},
+      {"lone continuation byte", "a\x80z", R"("a\ufffdz")"},
+      {"truncated sequence", "\xe2\x82", R"("\ufffd\ufffd")"},
+      {"overlong form", "\xc0\xaf", R"("\ufffd\ufffd")"},
+      {"encoded surrogate", "\xed\xa0\x80", R"("\ufffd\ufffd\ufffd")"},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80", R"("\ufffd\ufffd\ufffd\ufffd")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Quote(c.text), c.want);
+    // Map keys take the same escapes.
+    EXPECT_EQ(Write(Map{{c.text, 1}}).value(), std::string("{") + c.want + ":1}");
+  }
+}
+
+TEST(JSONWriteTest, ValuesWithoutJSONFormFail) {
+  const struct {
+    const char* name;
+    Value value;
+    const char* want;
+  } cases[] = {
+      {"NaN", std::nan(""), "json: unsupported value: NaN"},
+      {"+Inf", std::numeric_limits<double>::infinity(), "json: unsupported value: +Inf"},
+      {"-Inf", -std::numeric_limits<double>::infinity(), "json: unsupported value: -Inf"},
+      {"function", Opaque{"func()"}, "json: unsupported type: func()"},
+      {"nested in a list", List{1, Opaque{"chan int"}}, "json: unsupported type: chan int"},
+      {"nested in a record", RecordValue{"T", {{"c", Opaque{"complex128"}}}},
+       "json: unsupported type: complex128"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = Write(c.value);
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().message(), c.want);
+  }
+}
+
+TEST(JSONTest, HexEncodeIsLowerCaseTwoDigitsPerByte) {
+  EXPECT_EQ(HexEncode(""), "");
+  EXPECT_EQ(HexEncode(std::string("\x00\x0f\xab\xff{", 5)), "000fabff7b");
+}
+
+TEST(JSONReadTest, Values) {
+  const struct {
+    const char* name;
+    const char* text;
+    Value want;
+  } cases[] = {
+      {"every number is a double", "[1, -2, 3.5, 1e3, 18446744073709551615]",
+       List{1.0, -2.0, 3.5, 1000.0, 18446744073709551615.0}},
+      {"object as map", R"({"b": [true, null], "a": "x"})", Map{{"a", "x"}, {"b", List{true, nullptr}}}},
+      {"repeated key keeps the last", R"({"a":1,"a":2})", Map{{"a", 2.0}}},
+      {"escapes decoded", R"("\u003c\n\u00e9\ud83d\ude00")", "<\n\u00e9\U0001F600"},
+      {"null", " null ", Value()},
+      {"trailing text ignored", "[] trailing text", List{}},
+      {"second value ignored", "{}{}", Map{}},
+      {"number followed by letters", "12a", 12.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = Read(c.text);
+    ASSERT_TRUE(got.has_value()) << got.error().message();
+    EXPECT_EQ(*got, c.want);
+  }
+}
+
+TEST(JSONReadTest, Errors) {
+  const struct {
+    const char* text;
+    const char* want;
+  } cases[] = {
+      {"", "EOF"},
+      {" \n\t", "EOF"},
+      {"[1,", "unexpected EOF"},
+      {"\"abc", "unexpected EOF"},
+      {"tr", "unexpected EOF"},
+      {"x", "invalid character 'x' looking for beginning of value"},
+      {"[1,x]", "invalid character 'x' looking for beginning of value"},
+      {"[1,]", "invalid character ']' looking for beginning of value"},
+      {"[1 2]", "invalid character '2' after array element"},
+      {"{x", "invalid character 'x' looking for beginning of object key string"},
+      {"{\"a\",", "invalid character ',' after object key"},
+      {"{\"a\":1 \"b\"}", "invalid character '\"' after object key:value pair"},
+      {"trux", "invalid character 'x' in literal true (expecting 'e')"},
+      {"nul", "unexpected EOF"},
+      {"-x", "invalid character 'x' in numeric literal"},
+      {"1.x", "invalid character 'x' after decimal point in numeric literal"},
+      {"1ex", "invalid character 'x' in exponent of numeric literal"},
+      {"\"a\x01\"", "invalid character '\\x01' in string literal"},
+      {"\"\\q\"", "invalid character 'q' in string escape code"},
+      {"\"\\u12x4\"", "invalid character 'x' in \\u hexadecimal character escape"},
+      {"'a'", "invalid character '\\'' looking for beginning of value"},
+      {"\"\xff\"", "invalid UTF-8 in string literal"},
+      {"1e400", "json: cannot unmarshal number 1e400 into value of type float64"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto got = Read(c.text);
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().message(), c.want);
+  }
+}
+
+TEST(JSONReadTest, ReadAllWantsExactlyOneValue) {
+  EXPECT_EQ(ReadAll(" [1] \n").value(), Value(List{1.0}));
+  const struct {
+    const char* text;
+    const char* want;
+  } cases[] = {
+      {"", "unexpected end of JSON input"},
+      {"  ", "unexpected end of JSON input"},
+      {"[1", "unexpected end of JSON input"},
+      {"[] tail", "invalid character 't' after top-level value"},
+      {"{}{}", "invalid character '{' after top-level value"},
+      {"[1 true]", "invalid character 't' after array element"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto got = ReadAll(c.text);
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().message(), c.want);
+  }
+}
+
+TEST(JSONReadTest, DeepNestingIsRefused) {
+  const std::string deep(20000, '[');
+  auto got = Read(deep + std::string(20000, ']'));
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().message(), "exceeded max depth");
+  // Also when the text is broken too, so that describing the error stays bounded.
+  got = Read(deep + "x");
+  ASSERT_FALSE(got.has_value());
+  EXPECT_EQ(got.error().message(), "exceeded max depth");
+  // Moderate nesting reads fine.
+  EXPECT_TRUE(Read(std::string(500, '[') + std::string(500, ']')).has_value());
+}
+
+TEST(JSONTest, WrittenTextReadsBack) {
+  const Value original = Map{{"n", List{0.1, 1e21, 5e-324, -0.0}}, {"s", "<\u2028\x01>"}};
+  auto text = Write(original);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(Read(*text).value(), original);
+}
+
+}  // namespace
+}  // namespace quorin::json

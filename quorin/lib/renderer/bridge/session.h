@@ -1,0 +1,86 @@
+#pragma once
+// session: one page connected to the bridge. A reader task (start) passes the page's messages to
+// the dispatcher; a writer task (writePump) is the only one that writes to the connection, taking
+// messages from writeChan in the order they were queued.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quorin/lib/core/error.h"
+#include "quorin/lib/interfaces/interfaces.h"
+#include "quorin/lib/logger/custom.h"
+#include "quorin/lib/renderer/bridge/connection.h"
+#include "quorin/lib/renderer/bridge/outbox.h"
+
+namespace quorin::renderer::bridge {
+
+// What a server-to-page message carries; its letter comes first in the message.
+enum class messageType { runtime, binding, notify, callback };
+
+// "w", "b", "n", "c".
+std::string_view toString(messageType kind);
+
+class session : public std::enable_shared_from_this<session> {
+ public:
+  // What the session needs from the bridge.
+  struct Owner {
+    // Runs a task of the session (the reader, the writer) and keeps count of it.
+    std::function<void(std::function<void()>)> spawn;
+    // The session has ended: take it out of the table.
+    std::function<void(const std::shared_ptr<session>&)> ended;
+  };
+
+  // Queues "w" + the runtime script and "b" + each binding name, in order.
+  static std::shared_ptr<session> newSession(std::shared_ptr<Connection> conn,
+                                             std::vector<std::string> bindingCache,
+                                             interfaces::IPCManager* ipc,
+                                             interfaces::EventManager* eventManager, Owner owner);
+
+  // The reader task: starts the writer, which sends the runtime script and the bindings (queued
+  // when the session was created), announces the session (and "quorin:ready" when `first`), then
+  // reads until the connection ends.
+  void start(bool first);
+
+  // Queues the letter of `kind` followed by `text`.
+  void evalJS(std::string_view text, messageType kind);
+
+  // Queues `text` unless the session is done (then it is dropped). Waits while writeChan is full,
+  // but never once the writer has ended. Any thread.
+  void sendMessage(std::string text);
+
+  // Handed to the dispatcher with every message: queues "c" + data.
+  Error Callback(const std::string& data);
+
+  // Stops the writer, which then sends a close frame. Never waits; idempotent. Any thread.
+  void Shutdown();
+
+  // The peer's address, "host:port"; empty without a connection.
+  std::string Identifier() const;
+
+  bool done() const { return done_.load(); }
+
+ private:
+  session(std::shared_ptr<Connection> conn, std::vector<std::string> bindingCache,
+          interfaces::IPCManager* ipc, interfaces::EventManager* eventManager, Owner owner);
+
+  void writePump();
+  // Once per session, whichever way it ends.
+  void closed();
+
+  std::vector<std::string> bindingCache_;
+  std::shared_ptr<Connection> conn_;
+  interfaces::EventManager* eventManager_;
+  std::shared_ptr<logger::CustomLogger> log_;
+  interfaces::IPCManager* ipc_;
+  Outbox writeChan_;
+  std::atomic<bool> done_{false};
+  std::atomic<bool> shutdown_{false};
+  std::atomic<bool> closed_{false};
+  Owner owner_;
+};
+
+}  // namespace quorin::renderer::bridge

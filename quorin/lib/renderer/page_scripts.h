@@ -1,0 +1,27 @@
+#pragma once
+// The script texts through which the web-view renderer calls the page runtime's entry points, and
+// the text helpers they need.
+
+#include <string>
+#include <string_view>
+
+namespace quorin::renderer {
+
+// Makes text a valid body for a single-quoted script string: backslash, ', line feed and carriage
+// return are escaped; nothing else is.
+std::string escapeJS(std::string_view text);
+
+// The first 45 characters, followed by "..." when the text is longer than 45 bytes.
+std::string excerpt(std::string_view text);
+
+// "window.quorin._.NewBinding('<name>');"
+std::string bindingScript(std::string_view name);
+// "window.quorin._.Callback('<response>');"
+std::string callbackScript(std::string_view response);
+// "window.quorin._.Notify('<name>',<dataString>)"; the name is escaped as by escapeJS, the data
+// is already a JSON string literal.
+std::string notifyScript(std::string_view name, std::string_view dataString);
+// "quorin._.AddScript('<escapedScript>', '<id>')"
+std::string addScriptScript(std::string_view escapedScript, std::string_view id);
+
+}  // namespace quorin::renderer

@@ -1,0 +1,42 @@
+#pragma once
+// The record behind a window handle. Seen only by the native layer's files.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <string>
+
+namespace quorin::renderer::webview {
+
+struct NativeWindow {
+  std::string pageAddress;
+  std::string title;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t resizable = 0;
+  std::int32_t developerTools = 0;
+  void (*messageHandler)(NativeWindow* record, const char* text) = nullptr;
+  // Null once the toolkit has destroyed the window; every operation then does nothing.
+  GtkWidget* topWindow = nullptr;
+  GtkWidget* scroller = nullptr;
+  GtkWidget* webView = nullptr;
+  GAsyncQueue* workQueue = nullptr;
+  // Main thread only.
+  std::int32_t pageLoaded = 0;
+  std::int32_t exitRequested = 0;
+  std::int32_t minWidth = -1, minHeight = -1, maxWidth = -1, maxHeight = -1;
+};
+
+// One posted function on its way to the main thread; the main thread deletes it after running.
+struct WorkItem {
+  void (*handler)(NativeWindow* record, std::uintptr_t token);
+  NativeWindow* nativeWindow;
+  std::uintptr_t token;
+};
+
+// Runs the script and iterates the main loop until the engine reports it finished; waits for the
+// first page load before starting it. Returns 0, or -1 when there is no web view any more.
+int evaluateAndWait(NativeWindow* w, const char* js);
+
+}  // namespace quorin::renderer::webview

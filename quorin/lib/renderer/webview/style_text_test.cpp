@@ -1,0 +1,64 @@
+#include "quorin/lib/renderer/webview/style_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace quorin::renderer::webview {
+namespace {
+
+std::string escaped(const std::string& css) {
+  std::size_t n = escapeStyleText(css.c_str(), nullptr, 0);
+  std::vector<char> out(n, 'Z');
+  EXPECT_EQ(escapeStyleText(css.c_str(), out.data(), out.size()), n);
+  EXPECT_EQ(std::strlen(out.data()) + 1, n) << "the count is exactly the room written";
+  return out.data();
+}
+
+TEST(EscapeStyleText, Table) {
+  struct Case {
+    std::string css;
+    std::string want;
+  } cases[] = {
+      {"", ""},
+      {"<", "\\x3c"},
+      {"a{content:'<x>'}", "a{content:\\x27\\x3cx\\x3e\\x27}"},
+      {"a\tb\nc", "a\\x09b\\x0ac"},
+      {"\xc3\xa9", "\\xc3\\xa9"},
+      {"q\"b\\s", "q\\x22b\\x5cs"},
+      {"del\x7f", "del\x7f"},
+      {"body{color:red}", "body{color:red}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.css);
+    EXPECT_EQ(escaped(c.css), c.want);
+  }
+}
+
+TEST(EscapeStyleText, CountsWithoutWriting) {
+  EXPECT_EQ(escapeStyleText("", nullptr, 0), 1u);
+  EXPECT_EQ(escapeStyleText("<", nullptr, 0), 5u);
+  char untouched[4] = "abc";
+  EXPECT_EQ(escapeStyleText("<<", untouched, 0), 9u);
+  EXPECT_STREQ(untouched, "abc");
+}
+
+TEST(EscapeStyleText, ShortRoomStaysTerminated) {
+  char out[6];
+  EXPECT_EQ(escapeStyleText("<<a", out, sizeof out), 10u);
+  EXPECT_STREQ(out, "\\x3c");
+}
+
+TEST(StyleScript, WrapsEscapedTextInTheStyleFunction) {
+  const std::string function =
+      "(function(e){var t=document.createElement('style'),d=document.head||document."
+      "getElementsByTagName('head')[0];t.setAttribute('type','text/css'),t.styleSheet?t."
+      "styleSheet.cssText=e:t.appendChild(document.createTextNode(e)),d.appendChild(t)})";
+  EXPECT_EQ(function.size(), 239u);
+  EXPECT_EQ(styleScript("a{content:'<x>'}"), function + "(\"a{content:\\x27\\x3cx\\x3e\\x27}\")");
+}
+
+}  // namespace
+}  // namespace quorin::renderer::webview

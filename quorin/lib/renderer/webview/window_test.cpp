@@ -1,0 +1,255 @@
+// Real windows under a (virtual) display: posting work, evaluation, page messages, stylesheets,
+// size and dialogs, all through the window contract.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quorin/lib/renderer/webview/webview.h"
+
+namespace quorin::renderer::webview {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Defines the page's channel itself, as the page runtime does, so that messages work from the
+// first script on.
+const char* kTestPage =
+    "data:text/html,<!DOCTYPE html><html><head><meta charset='utf-8'><script>"
+    "if(window.external==null)window.external={invoke:function(x){"
+    "window.webkit.messageHandlers.external.postMessage(x);}};</script></head>"
+    "<body><div id='marker'></div></body></html>";
+
+// Bounds a run: after the limit it posts `onTimeout` to the main thread, unless cancelled first.
+class Watchdog {
+ public:
+  Watchdog(WebView& window, std::chrono::milliseconds limit, std::function<void()> onTimeout)
+      : thread_([this, &window, limit, onTimeout] {
+          std::unique_lock lock(mu_);
+          if (!cv_.wait_for(lock, limit, [&] { return cancelled_; })) window.Dispatch(onTimeout);
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard lock(mu_);
+      cancelled_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool cancelled_ = false;
+  std::thread thread_;
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  // File choosers store their settings; keep them in memory rather than in a user database.
+  static void SetUpTestSuite() { setenv("GSETTINGS_BACKEND", "memory", 0); }
+
+  void Open(WindowSettings settings) {
+    if (settings.Address.empty()) settings.Address = kTestPage;
+    settings.OnExternalInvoke = [this](WebView* window, const std::string& data) {
+      EXPECT_EQ(window, window_.get());
+      messages_.push_back(data);  // main thread only
+    };
+    auto window = NewWebview(std::move(settings));
+    ASSERT_TRUE(window.has_value()) << window.error().message();
+    window_ = std::move(*window);
+    messages_.clear();
+  }
+
+  // Runs until a posted function or a message handler terminates the loop, within 10 s.
+  void RunBounded() {
+    auto fired = std::make_shared<bool>(false);
+    {
+      Watchdog watchdog(*window_, 10s, [fired, w = window_.get()] {
+        *fired = true;
+        w->Terminate();
+      });
+      window_->Run();
+    }
+    EXPECT_FALSE(*fired) << "the loop had to be ended by the watchdog";
+  }
+
+  // Iterates the loop until `done` holds, within 10 s; the window stays usable.
+  bool RunUntil(const std::function<bool()>& done) {
+    auto fired = std::make_shared<bool>(false);
+    Watchdog watchdog(*window_, 10s, [fired] { *fired = true; });
+    while (!done() && !*fired && window_->Loop(true)) {
+    }
+    return done();
+  }
+
+  // Evaluates `js`, which posts one message, and returns that message.
+  std::string Ask(const std::string& js) {
+    std::size_t before = messages_.size();
+    window_->Dispatch([this, js] { EXPECT_FALSE(window_->Eval(js)); });
+    if (!RunUntil([&] { return messages_.size() > before; })) return "<no message>";
+    return messages_[before];
+  }
+
+  std::unique_ptr<WebView> window_;
+  std::vector<std::string> messages_;
+};
+
+TEST_F(WindowTest, PostedWorkFromTwoThreadsRunsOnceEachInOrder) {
+  Open({});
+  constexpr int kPosts = 300;
+  std::vector<int> ran[2];  // touched only by posted functions, on the main thread
+  std::thread helper([&] {
+    std::thread posters[2];
+    for (int t = 0; t < 2; ++t) {
+      posters[t] = std::thread([&, t] {
+        for (int i = 0; i < kPosts; ++i) window_->Dispatch([&, t, i] { ran[t].push_back(i); });
+      });
+    }
+    for (auto& p : posters) p.join();
+    window_->Dispatch([&] { window_->Terminate(); });
+  });
+  RunBounded();
+  helper.join();
+  for (int t = 0; t < 2; ++t) {
+    SCOPED_TRACE(t);
+    ASSERT_EQ(ran[t].size(), std::size_t{kPosts});
+    for (int i = 0; i < kPosts; ++i) ASSERT_EQ(ran[t][i], i);
+  }
+}
+
+TEST_F(WindowTest, DispatchOnTheMainThreadRunsLaterNotInline) {
+  Open({});
+  std::vector<std::string> order;
+  window_->Dispatch([&] {
+    window_->Dispatch([&] {
+      order.push_back("second");
+      window_->Terminate();
+    });
+    order.push_back("first returned");
+  });
+  EXPECT_TRUE(order.empty());
+  RunBounded();
+  EXPECT_EQ(order, (std::vector<std::string>{"first returned", "second"}));
+}
+
+TEST_F(WindowTest, EvalBeforeTheLoadFinishedWaitsForTheLoad) {
+  Open({});
+  // Not inside Run: Eval itself iterates until the page has loaded and the script has run.
+  EXPECT_FALSE(window_->Eval(
+      "window.external.invoke('marker:' + !!document.getElementById('marker'))"));
+  ASSERT_TRUE(RunUntil([&] { return !messages_.empty(); }));
+  EXPECT_EQ(messages_[0], "marker:true");
+}
+
+TEST_F(WindowTest, PageMessagesReachTheCallbackCutAtNul) {
+  Open({});
+  EXPECT_EQ(Ask("window.external.invoke('{\"type\":\"log\"}')"), "{\"type\":\"log\"}");
+  EXPECT_EQ(Ask("window.external.invoke('before\\u0000after')"), "before");
+  EXPECT_EQ(Ask("window.external.invoke('caf\\u00e9')"), "caf\xc3\xa9");
+}
+
+TEST_F(WindowTest, InjectedStylesheetArrivesIntact) {
+  Open({});
+  const std::string css = "a{content:'<x>'}\tb{content:\"\\201C\"} /* caf\xc3\xa9 */";
+  window_->Dispatch([&] { window_->InjectCSS(css); });
+  std::string got = Ask(
+      "var s=document.querySelectorAll('style');var n=s[s.length-1];"
+      "window.external.invoke(n.getAttribute('type')+'|'+(n.parentNode===document.head)+'|'+"
+      "n.textContent)");
+  // The escaped bytes of é come back as the two characters U+00C3 U+00A9.
+  EXPECT_EQ(got, "text/css|true|a{content:'<x>'}\tb{content:\"\\201C\"} /* caf\xc3\x83\xc2\xa9 */");
+}
+
+TEST_F(WindowTest, WindowHasTheConfiguredOrDefaultSize) {
+  struct Case {
+    int width, height;
+    bool resizable;
+    std::string want;
+  } cases[] = {{400, 300, false, "400x300"}, {0, 0, false, "640x480"}, {500, 350, true, "500x350"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    WindowSettings settings;
+    settings.Width = c.width;
+    settings.Height = c.height;
+    settings.Resizable = c.resizable;
+    Open(settings);
+    EXPECT_EQ(Ask("window.external.invoke(window.innerWidth+'x'+window.innerHeight)"), c.want);
+  }
+}
+
+TEST_F(WindowTest, TerminateEndsRunAfterTheCurrentIteration) {
+  Open({});
+  bool after = false;
+  window_->Dispatch([&] { window_->Terminate(); });
+  window_->Dispatch([&] { after = true; });
+  RunBounded();
+  // Both came in one burst, drained in one iteration.
+  EXPECT_TRUE(after);
+  EXPECT_FALSE(window_->Loop(false));
+}
+
+// Closes the dialog whose title is `title` with Escape, retrying until `done`.
+std::thread EscapeDialog(const std::string& title, std::atomic<bool>& done) {
+  return std::thread([title, &done] {
+    auto deadline = std::chrono::steady_clock::now() + 8s;
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+      std::string search = "timeout 2 xdotool search --sync --onlyvisible --name '" + title + "'";
+      std::string id;
+      if (FILE* p = popen(search.c_str(), "r")) {
+        char line[64];
+        if (fgets(line, sizeof line, p)) id = line;
+        pclose(p);
+      }
+      while (!id.empty() && (id.back() == '\n')) id.pop_back();
+      if (id.empty()) continue;
+      std::string key = "xdotool windowfocus --sync " + id + " key Escape >/dev/null 2>&1";
+      if (std::system(key.c_str()) != 0) continue;
+      for (int i = 0; i < 20 && !done; ++i) std::this_thread::sleep_for(50ms);  // then retry
+    }
+  });
+}
+
+TEST_F(WindowTest, CancelledDialogsReturnEmptyText) {
+  Open({});
+  struct Case {
+    DialogType type;
+    int flags;
+    std::string title;
+  } cases[] = {{DialogOpen, 0, "quorin open test"},
+               {DialogOpen, PickFolder, "quorin folder test"},
+               {DialogSave, 0, "quorin save test"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::atomic<bool> done = false;
+    std::string result = "<not run>";
+    std::thread closer = EscapeDialog(c.title, done);
+    window_->Dispatch([&] {
+      result = window_->Dialog(c.type, c.flags, c.title, "details", "*.png,*.jpg");
+      done = true;
+    });
+    bool closed = RunUntil([&] { return done.load(); });
+    done = true;
+    closer.join();
+    ASSERT_TRUE(closed) << "the dialog was not closed";
+    EXPECT_EQ(result, "");
+  }
+}
+
+TEST_F(WindowTest, UnknownDialogTypeShowsNothing) {
+  Open({});
+  EXPECT_EQ(window_->Dialog(7, 0, "nothing", "", ""), "");
+}
+
+}  // namespace
+}  // namespace quorin::renderer::webview

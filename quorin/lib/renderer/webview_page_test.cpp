@@ -1,0 +1,128 @@
+// The web-view renderer in a real window with the framework's page runtime: the page start-up
+// order, call results, events and dialogs, with fakes for the dispatcher and the event hub.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
+
+#include "quorin/assets/assets.h"
+#include "quorin/lib/renderer/webview.h"
+#include "quorin/lib/renderer/webview_test_fakes.h"
+
+namespace quorin::renderer::testing {
+std::string_view PageAppJS();
+}
+
+namespace quorin::renderer {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeConfig;
+using testing::FakeEvents;
+using testing::FakeIPC;
+using testing::LogCapture;
+
+// Presses Escape in the visible window titled `title` until `done`, for at most 8 s.
+std::thread EscapeDialog(const std::string& title, std::atomic<bool>& done) {
+  return std::thread([title, &done] {
+    auto deadline = std::chrono::steady_clock::now() + 8s;
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+      std::string search = "timeout 2 xdotool search --sync --onlyvisible --name '" + title + "'";
+      std::string id;
+      if (FILE* p = popen(search.c_str(), "r")) {
+        char line[64];
+        if (fgets(line, sizeof line, p)) id = line;
+        pclose(p);
+      }
+      while (!id.empty() && id.back() == '\n') id.pop_back();
+      if (id.empty()) continue;
+      std::string key = "xdotool windowfocus --sync " + id + " key Escape >/dev/null 2>&1";
+      if (std::system(key.c_str()) != 0) continue;
+      for (int i = 0; i < 20 && !done; ++i) std::this_thread::sleep_for(50ms);
+    }
+  });
+}
+
+int indexOf(const std::vector<std::string>& v, const std::string& s) {
+  auto it = std::find(v.begin(), v.end(), s);
+  return it == v.end() ? -1 : static_cast<int>(it - v.begin());
+}
+
+TEST(WebViewPage, StartsThePageInOrderThenCarriesResultsEventsAndDialogs) {
+  setenv("GSETTINGS_BACKEND", "memory", 0);
+  LogCapture log;
+  FakeConfig config;
+  config.title = "quorin page test";
+  config.html = "data:text/html,<!DOCTYPE html><html><head></head><body><div id=app></div></body></html>";
+  config.css = ".quorin-test-marker{content:'<\xc3\xa9>'}";
+  config.js = std::string(testing::PageAppJS());
+  config.width = 250;  // below the minimum width, so created 300 wide
+  config.height = 400;
+  config.minWidth = 300;
+  config.minHeight = 200;
+  config.colour = "#131313";
+  FakeEvents events;
+  FakeIPC ipc(events);
+  ipc.reply = [](const std::string& binding, const std::string& id) {
+    return binding == "main.basic"
+               ? "{\"callbackid\":\"" + id + "\",\"error\":\"\",\"data\":\"Hello World!\"}"
+               : std::string("{}");
+  };
+
+  WebView renderer(assets::RuntimeJS());
+  renderer.NewBinding("main.basic");
+  renderer.NewBinding("main.Greeter.Hello");
+  ASSERT_FALSE(renderer.Initialise(&config, &ipc, &events));
+
+  std::string directory = "<not asked>";
+  bool ready = false, results = false, heard = false;
+  std::thread driver([&] {
+    ready = events.WaitForEmitted("quorin:ready");
+    if (ready) {
+      results = ipc.WaitForMessage("result:Hello World!");
+      messages::EventData x{"x", Value(List{1, 2})};
+      messages::EventData quoted{"it's\n\\q", Value(List{"é"})};
+      EXPECT_FALSE(renderer.NotifyEvent(&x));
+      EXPECT_FALSE(renderer.NotifyEvent(&quoted));
+      heard = ipc.WaitForMessage("heard x:[1,2]") && ipc.WaitForMessage("heard it's:\"é\"");
+
+      std::atomic<bool> done = false;
+      std::thread closer = EscapeDialog("Select Directory", done);
+      directory = renderer.SelectDirectory();
+      done = true;
+      closer.join();
+    }
+    renderer.Close();
+  });
+  EXPECT_FALSE(renderer.Run());
+  driver.join();
+
+  ASSERT_TRUE(ready) << "quorin:ready was not emitted";
+  EXPECT_TRUE(results);
+  EXPECT_TRUE(heard) << ::testing::PrintToString(ipc.Messages());
+  EXPECT_EQ(directory, "");
+
+  // The runtime's "quorin:loaded", one confirmation per binding and one for the script, then
+  // "quorin:ready"; the script found both bindings and the stylesheet.
+  auto emitted = events.Emitted();
+  ASSERT_GE(emitted.size(), 5u);
+  EXPECT_EQ(emitted[0], "quorin:loaded");
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(emitted[i].rfind("syncjs:", 0), 0u) << emitted[i];
+  EXPECT_EQ(emitted[4], "quorin:ready");
+  auto messages = ipc.Messages();
+  int report = indexOf(messages, "app:function:function:css=true:size=300x400");
+  EXPECT_GE(report, 0) << ::testing::PrintToString(messages);
+
+  EXPECT_EQ(log.Count("[WebView] Cannot call SetMinSize() - App.Resizable = false"), 2);
+  EXPECT_EQ(log.Count("level=info msg=\"[WebView] Initialised\""), 1);
+  EXPECT_EQ(log.Count("level=info msg=\"[WebView] Running...\""), 1);
+  EXPECT_EQ(log.Count("[WebView] Inject User CSS"), 1);
+  EXPECT_EQ(log.Count("[WebView] Inject User JS"), 1);
+}
+
+}  // namespace
+}  // namespace quorin::renderer
