@@ -8,7 +8,7 @@ packages=(
   g++ cmake ninja-build pkg-config make
   libgtk-3-dev libwebkit2gtk-4.0-dev nlohmann-json3-dev libboost-dev googletest libgtest-dev
   xvfb xauth x11-utils xdotool imagemagick fonts-roboto-fontface
-  nodejs npm chromium
+  nodejs chromium python3
 )
 
 missing=()
@@ -25,7 +25,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # npm packages, from the committed lock files.
-for dir in frontend; do
+for dir in frontend quorin/assets/test; do
   if [ -f "$dir/package-lock.json" ]; then
     stamp="$dir/node_modules/.package-lock.json"
     if [ ! -f "$stamp" ] || [ "$dir/package-lock.json" -nt "$stamp" ]; then

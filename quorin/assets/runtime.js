@@ -83,7 +83,7 @@
   }
 
   function decodeHex(text) {
-    var percentEncoded = text.replace(/ /g, '').replace(/[0-9a-f]{2}/g, '%$&');
+    var percentEncoded = text.replace(/\s/g, '').replace(/[0-9a-f]{2}/g, '%$&');
     return decodeURIComponent(percentEncoded);
   }
 
