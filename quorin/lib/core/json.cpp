@@ -310,6 +310,15 @@ class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
   bool syntax_ = false;
 };
 
+// "... invalid string: ill-formed UTF-8 byte; last read: ..." -> "ill-formed UTF-8 byte".
+std::string StringProblem(const std::string& what) {
+  constexpr std::string_view kMarker = "invalid string: ";
+  const auto start = what.find(kMarker);
+  if (start == std::string::npos) return "ill-formed text";
+  const auto from = start + kMarker.size();
+  return what.substr(from, what.find(';', from) - from);
+}
+
 std::expected<Value, Error> ReadValue(std::string_view text, bool whole_text) {
   ValueBuilder builder;
   // Non-strict parsing stops after the first complete value.
@@ -320,8 +329,9 @@ std::expected<Value, Error> ReadValue(std::string_view text, bool whole_text) {
   if (builder.syntax_error()) {
     std::string described = SyntaxDescriber(text, whole_text).Describe();
     if (!described.empty()) return std::unexpected(Error(std::move(described)));
-    // Valid in structure, so the tokenizer refused the bytes of a string (ill-formed UTF-8).
-    return std::unexpected(Error("invalid UTF-8 in string literal"));
+    // Sound in structure, so the tokenizer refused what a string holds: ill-formed UTF-8 or an
+    // unpaired surrogate escape. Its own words say which.
+    return std::unexpected(Error("invalid string literal: " + StringProblem(builder.error())));
   }
   return std::unexpected(Error(builder.error()));
 }

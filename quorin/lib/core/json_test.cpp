@@ -157,7 +157,8 @@ TEST(JSONReadTest, Errors) {
       {"\"\\q\"", "invalid character 'q' in string escape code"},
       {"\"\\u12x4\"", "invalid character 'x' in \\u hexadecimal character escape"},
       {"'a'", "invalid character '\\'' looking for beginning of value"},
-      {"\"\xff\"", "invalid UTF-8 in string literal"},
+      {"\"\xff\"", "invalid string literal: ill-formed UTF-8 byte"},
+      {"\"\\ud800\"", "invalid string literal: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"},
       {"1e400", "json: cannot unmarshal number 1e400 into value of type float64"},
   };
   for (const auto& c : cases) {

@@ -60,8 +60,10 @@ TEST(TaskTest, BlockedTaskDoesNotStarveOthers) {
   blocked.Add(4);
   for (int i = 0; i < 4; ++i) {
     Go([&] {
-      std::unique_lock lock(mu);
-      cv.wait(lock, [&] { return release; });
+      {
+        std::unique_lock lock(mu);
+        cv.wait(lock, [&] { return release; });
+      }
       blocked.Done();
     });
   }
