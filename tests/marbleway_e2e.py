@@ -81,11 +81,17 @@ def screenshot(window, path):
     subprocess.run(["import", "-window", window, path], check=True, timeout=TIMEOUT)
 
 
-def same_picture(a, b, crop):
-    """True when the two screenshots agree pixel for pixel inside crop (WxH+X+Y)."""
-    result = subprocess.run(["compare", "-metric", "AE", "-extract", crop, a, b, "null:"],
-                            capture_output=True, text=True, timeout=TIMEOUT)
-    return result.stderr.strip().split(" ")[0] == "0"
+def distance(a, b, crop):
+    """How many pixels of the two screenshots differ noticeably inside crop (WxH+X+Y)."""
+    result = subprocess.run(["compare", "-metric", "AE", "-fuzz", "8%", "-extract", crop, a, b,
+                             "null:"], capture_output=True, text=True, timeout=TIMEOUT)
+    return float(result.stderr.strip().split(" ")[0])
+
+
+def looks_like(shot, wanted, other, crop):
+    """True when `shot` is much nearer to the `wanted` picture than to the `other` one. Rendering
+    may differ by a few anti-aliased pixels between runs; the two headings differ by thousands."""
+    return distance(shot, wanted, crop) * 4 < distance(shot, other, crop)
 
 
 def heading_is(text):
@@ -150,10 +156,12 @@ def exercise_prod(args, layout):
     logo = layout["logo"]
     # The heading sits below the logo; compare a band across the page there.
     crop = "1024x80+0+%d" % int(logo["y"] + logo["h"] / 2 + 5)
+    ref_before = os.path.join(args.shots, "marbleway-before.png")
+    ref_after = os.path.join(args.shots, "marbleway-after.png")
     deadline = time.monotonic() + TIMEOUT
     while True:
         screenshot(window, before)
-        if same_picture(before, os.path.join(args.shots, "marbleway-before.png"), crop):
+        if looks_like(before, ref_before, ref_after, crop):
             break
         if time.monotonic() > deadline:
             fail("the prod window never showed the home view")
@@ -163,7 +171,7 @@ def exercise_prod(args, layout):
     while True:
         time.sleep(0.5)
         screenshot(window, after)
-        if same_picture(after, os.path.join(args.shots, "marbleway-after.png"), crop):
+        if looks_like(after, ref_after, ref_before, crop):
             break
         if time.monotonic() > deadline:
             fail("the prod window never showed Hello World!")

@@ -34,6 +34,10 @@ class AppTest : public ::testing::Test {
           lines_.emplace_back(line);
         },
         .is_terminal = [] { return false; },
+        .now = {},
+        .elapsed = {},
+        .exit = {},
+        .write_error = {},
     });
   }
   void TearDown() override { logger::SetOutputForTesting({}); }
