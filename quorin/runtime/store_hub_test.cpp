@@ -38,6 +38,7 @@ TEST(StoreHubTest, ValuesTravelBothWaysWithoutEcho) {
   EXPECT_EQ(store->Set(8), Error());
   ASSERT_TRUE(to_page.WaitFor(2));
   EXPECT_EQ(to_page.calls()[1].value, List{"8"});
+  ASSERT_TRUE(told.WaitFor(3));  // the recorders must outlive every call
 
   hub->Shutdown();
 }
