@@ -1,5 +1,8 @@
 #include "quorin/app/app.h"
 
+#include <mutex>
+#include <vector>
+
 #include "quorin/app/signals.h"
 #include "quorin/cmd/cli.h"
 #include "quorin/lib/logger/log.h"
@@ -16,9 +19,37 @@ App::App(Components components, std::string_view build_mode)
       buildMode_(build_mode),
       newBridge_(std::move(components.newBridge)) {}
 
-// Components outlive everything that may still run on other tasks only because the process ends
-// right after Run; nothing is released before exit.
-App::~App() = default;
+namespace {
+
+// Where an App's parts go when the App itself is destroyed (the entry returning from main): call
+// tasks, listener tasks and the page start-up task may still be running and use them, so they
+// live until the process ends. Reachable from a global, so leak checkers do not count them.
+struct Afterlife {
+  std::mutex mu;
+  std::vector<std::shared_ptr<void>> parts;
+};
+Afterlife& Keep() {
+  static auto* afterlife = new Afterlife;
+  return *afterlife;
+}
+template <typename T>
+void KeepAlive(std::unique_ptr<T>& part) {
+  if (!part) return;
+  std::lock_guard lock(Keep().mu);
+  Keep().parts.emplace_back(std::shared_ptr<T>(std::move(part)));
+}
+
+}  // namespace
+
+App::~App() {
+  KeepAlive(runtime_);
+  KeepAlive(eventManager_);
+  KeepAlive(bindingManager_);
+  KeepAlive(ipc_);
+  KeepAlive(renderer_);
+  KeepAlive(cli_);
+  KeepAlive(config_);
+}
 
 std::unique_ptr<App> NewApp(const config::AppConfig* given, Components components,
                             std::string_view build_mode) {

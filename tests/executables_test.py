@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""The three Marbleway executables seen from outside: the debug command line, the start and
+shutdown lines of a debug build on SIGINT, and a prod build without a display."""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+BUILD = os.environ["MARBLEWAY_BUILD"]
+DEBUG = os.path.join(BUILD, "marbleway-debug")
+PROD = os.path.join(BUILD, "marbleway")
+
+HELP_TAIL = (
+    "Flags:\n"
+    "\n"
+    "  -help\n"
+    "    \tGet help on the 'Marbleway' command.\n"
+    "  -loglevel string\n"
+    "    \tSets the log level [debug|info|error|panic|fatal]. Default debug (default \"debug\")\n"
+    "\n"
+)
+TITLE = "Marbleway - Debug Build\n" + "-" * 23 + "\n"
+
+
+def run(args, env=None, timeout=30):
+    return subprocess.run(args, capture_output=True, text=True, timeout=timeout, env=env)
+
+
+class DebugCommandLine(unittest.TestCase):
+    def test_help_prints_title_banner_and_flags_without_starting(self):
+        out = run([DEBUG, "-help"])
+        self.assertEqual(out.returncode, 0)
+        self.assertTrue(out.stdout.startswith(TITLE), out.stdout)
+        self.assertIn("v1.16.6", out.stdout)
+        self.assertTrue(out.stdout.endswith(HELP_TAIL), out.stdout)
+        self.assertNotIn("\x1b", out.stdout)  # piped: no escape sequences
+        self.assertNotIn("level=", out.stdout)  # the application did not start
+
+    def test_bad_flags_print_the_error_once_then_the_help(self):
+        cases = [
+            (["-x"], "Error: flag provided but not defined: -x\n\n"),
+            (["-loglevel"], "Error: flag needs an argument: -loglevel\n\n"),
+        ]
+        for args, error in cases:
+            with self.subTest(args=args):
+                out = run([DEBUG] + args)
+                self.assertEqual(out.returncode, 0)
+                self.assertTrue(out.stdout.startswith(TITLE + error), out.stdout)
+                self.assertEqual(out.stdout.count("Error: "), 1)
+                self.assertTrue(out.stdout.endswith(HELP_TAIL), out.stdout)
+                self.assertNotIn("level=", out.stdout)
+
+
+def lines_of(text, prefix):
+    return [l for l in text.splitlines() if prefix in l]
+
+
+class Lifecycle(unittest.TestCase):
+    def start(self, args):
+        proc = subprocess.Popen([DEBUG] + args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                text=True, bufsize=1)
+        seen = []
+        deadline = time.monotonic() + 30
+        for line in proc.stdout:
+            seen.append(line)
+            if "Got Event" in line and "quorin:ready" in line:
+                break
+            if time.monotonic() > deadline:
+                proc.kill()
+                self.fail("the page never became ready:\n" + "".join(seen))
+        return proc, seen
+
+    def test_sigint_shuts_down_in_order_with_status_zero(self):
+        proc, seen = self.start([])
+        proc.send_signal(signal.SIGINT)
+        rest, _ = proc.communicate(timeout=30)
+        self.assertEqual(proc.returncode, 0)
+        output = "".join(seen) + rest
+        expected = [
+            '[App] SIGNAL CAUGHT! Starting Shutdown',
+            '[App] Shutting down',
+            '[Bind] Shutdown called',
+            '[Bind] Shutdown complete',
+            '[IPC] Shutdown called',
+            '[IPC] Waiting of main loop shutdown',
+            '[Events] Shutting Down',
+            '[Events] Waiting for main loop to exit',
+            '[App] Cleanly Shutdown',
+        ]
+        positions = []
+        for text in expected:
+            at = output.find('msg="' + text + '"')
+            self.assertNotEqual(at, -1, text + " missing in:\n" + output)
+            positions.append(at)
+        self.assertEqual(positions, sorted(positions), output)
+        # The dispatcher's worker takes the stop hand-over and logs as it ends, concurrently with
+        # Shutdown's own line; it only has to come before the hub stops.
+        stopping = output.find('msg="[IPC] Stopping"')
+        self.assertTrue(positions[4] < stopping < positions[7], output)
+
+    def test_loglevel_flag_sets_the_level(self):
+        proc = subprocess.Popen([DEBUG, "-loglevel", "info"], stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True, bufsize=1)
+        seen = []
+        for line in proc.stdout:
+            seen.append(line)
+            if "[WebView] Running..." in line:
+                break
+        proc.send_signal(signal.SIGTERM)
+        rest, _ = proc.communicate(timeout=30)
+        output = "".join(seen) + rest
+        self.assertEqual(proc.returncode, 0)
+        self.assertIn('level=info msg="[App] Starting"', output)
+        self.assertNotIn("level=debug", output)
+
+    def test_unknown_level_falls_back_to_debug_with_a_warning(self):
+        proc, seen = self.start(["-loglevel=trace"])
+        proc.send_signal(signal.SIGTERM)
+        rest, _ = proc.communicate(timeout=30)
+        output = "".join(seen) + rest
+        self.assertIn("level=warning msg=\"Log level 'trace' not recognised. Setting to Debug.\"",
+                      output)
+        self.assertIn("level=debug", output)
+
+
+class NoDisplay(unittest.TestCase):
+    def test_prod_without_display_logs_one_error_and_exits_zero(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        out = run([PROD], env=env)
+        self.assertEqual(out.returncode, 0)
+        lines = [l for l in out.stdout.splitlines() if l]
+        self.assertEqual(len(lines), 1, out.stdout)
+        self.assertIn('level=error msg="[App] cannot open a window: no display"', lines[0])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,37 @@
+// The page side of the runtime probe: two stores that share names with the backend's, listeners
+// for the backend's events, and reports of everything it sees to the bound Tester.Report. Reports
+// are sent one after the other so the backend prints them in the order the page saw things.
+(function () {
+  'use strict';
+  var pending = Promise.resolve();
+  function report(text) {
+    pending = pending.then(function () {
+      return window.backend.Tester.Report(text);
+    }).catch(function (e) {
+      window.quorin.Log.Error('report failed: ' + e);
+    });
+  }
+  function show(value) {
+    return JSON.stringify(value) + ' ' + typeof value;
+  }
+
+  // 0 is falsy: neither stored nor sent. The greeting is sent to the backend at once.
+  var counter = new window.quorin.Store.New('counter', 0);
+  counter.subscribe(function (value) { report('page-sub1 ' + show(value)); });
+  counter.subscribe(function (value) { report('page-sub2 ' + show(value)); });
+  new window.quorin.Store.New('greeting', 'hello from the page');
+
+  var Events = window.quorin.Events;
+  Events.On('backend:hello', function () {
+    report('page-got backend:hello ' + JSON.stringify([].slice.call(arguments)));
+    Events.Emit('page:hello', 'from the page', 7, { k: 'v' }, null);
+  });
+  Events.On('test:page-set', function (value) { counter.set(value); });
+  Events.On('test:page-update', function () {
+    counter.update(function (value) { return value * 2; });
+  });
+  Events.On('test:page-null', function () { counter.set(null); });
+  Events.On('test:ping', function (n) { report('pong ' + n); });
+
+  report('page-loaded');
+})();

@@ -1,0 +1,115 @@
+// An application that exercises the runtime services in a real window. A driver steers it through
+// standard input, one command a line, and follows it through the "report ..." lines it prints on
+// standard output (from the backend's listeners and subscribers, and from the page through the
+// bound Tester.Report). Built as a debug build, so the framework's own lines are logged too.
+//
+// Commands: "set N", "update" (adds 1), "get" (backend store); "page-set N", "page-update"
+// (doubles), "page-null" (page store, told through an event); "ping N" (the page answers
+// "pong N"); "title TEXT"; "close".
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quorin/lib/core/json.h"
+#include "quorin/quorin.h"
+#include "tests/runtime/page_script.h"
+
+namespace {
+
+// One whole line per write, so reports never interleave with each other or with the log.
+void Report(const std::string& text) {
+  static std::mutex mu;
+  std::lock_guard lock(mu);
+  const std::string line = "report " + text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+std::string JSONOf(const quorin::List& data) {
+  auto text = quorin::json::Write(quorin::Value(data));
+  return text ? *text : "<" + text.error().message() + ">";
+}
+
+}  // namespace
+
+struct Tester {
+  quorin::runtime::Runtime* rt = nullptr;
+  std::shared_ptr<quorin::runtime::Store<int>> counter;
+  std::shared_ptr<quorin::runtime::Store<std::string>> greeting;
+
+  void Report(std::string text) { ::Report(text); }
+
+  quorin::Error QuorinInit(quorin::runtime::Runtime* runtime) {
+    rt = runtime;
+    counter = rt->Store.New("counter", 0);
+    counter->Subscribe([](int v) { ::Report("backend-sub1 " + std::to_string(v)); });
+    counter->Subscribe([](int v) { ::Report("backend-sub2 " + std::to_string(v)); });
+    counter->OnError([](const quorin::Error& err) { ::Report("backend-error " + err.message()); });
+    greeting = rt->Store.New("greeting", std::string());
+    greeting->Subscribe([](std::string v) { ::Report("backend-greeting " + v); });
+
+    // Once the page's script has run, greet it; it answers with an event of its own.
+    rt->Events.On("quorin:ready", [this](const quorin::List&) {
+      rt->Events.Emit("backend:hello", "from the backend", 42, true,
+                      std::vector<std::string>{"a", "b"});
+    });
+    rt->Events.On("page:hello", [](const quorin::List& data) {
+      ::Report("backend-got page:hello " + JSONOf(data));
+    });
+
+    std::thread([this] { readCommands(); }).detach();
+    return {};
+  }
+
+  void QuorinShutdown() { ::Report("backend-shutdown"); }
+
+ private:
+  void readCommands() {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      const auto space = line.find(' ');
+      const std::string command = line.substr(0, space);
+      const std::string arg = space == std::string::npos ? "" : line.substr(space + 1);
+      if (command == "set") {
+        auto err = counter->Set(std::stoi(arg));
+        ::Report("backend-set " + arg + (err ? " error " + err.message() : ""));
+      } else if (command == "update") {
+        counter->Update([](int v) { return v + 1; });
+      } else if (command == "get") {
+        ::Report("backend-get " + std::to_string(counter->Get()));
+      } else if (command == "page-set") {
+        rt->Events.Emit("test:page-set", std::stoi(arg));
+      } else if (command == "page-update" || command == "page-null") {
+        rt->Events.Emit("test:" + command);
+      } else if (command == "ping") {
+        rt->Events.Emit("test:ping", arg);
+      } else if (command == "title") {
+        rt->Window.SetTitle(arg);
+        ::Report("title-set " + arg);
+      } else if (command == "close") {
+        rt->Window.Close();
+      } else {
+        ::Report("unknown-command " + line);
+      }
+    }
+  }
+};
+QUORIN_METHODS(Tester, Report, QuorinInit, QuorinShutdown)
+
+int main() {
+  static Tester tester;
+  auto app = quorin::app::CreateApp({
+      .Width = 640,
+      .Height = 480,
+      .Title = "Runtime Probe",
+      .JS = std::string(runtime_tests::PageJS()),
+  });
+  app->Bind(&tester);
+  app->Run();
+  return 0;
+}
