@@ -23,12 +23,13 @@ class FakeEvents final : public interfaces::EventManager {
 
   void Emit(const std::string& name, List data = {}) override {
     messages::EventData event{name, data.empty() ? Value() : Value(data)};
+    // One event at a time, recorded and delivered together, as the hub's single worker would.
+    std::lock_guard order(order_);
     {
       std::lock_guard lock(mu_);
       emitted_.push_back({name, std::move(data)});
       changed_.notify_all();
     }
-    std::lock_guard order(order_);
     if (renderer_) renderer_->NotifyEvent(&event);
   }
   void On(const std::string&, interfaces::EventCallback) override {}

@@ -60,6 +60,7 @@ void handleWork(NativeWindow*, std::uintptr_t token) { runDispatched(token); }
 gboolean drainWorkQueue(gpointer data) {
   auto* w = static_cast<NativeWindow*>(data);
   while (auto* item = static_cast<WorkItem*>(g_async_queue_try_pop(w->workQueue))) {
+    (void)item->published.load(std::memory_order_acquire);
     item->handler(item->nativeWindow, item->token);
     delete item;
   }
@@ -142,6 +143,7 @@ std::vector<std::uintptr_t> nativeDestroy(NativeWindow* w) {
   if (w->topWindow) gtk_widget_destroy(w->topWindow);
   std::vector<std::uintptr_t> dropped;
   while (auto* item = static_cast<WorkItem*>(g_async_queue_try_pop(w->workQueue))) {
+    (void)item->published.load(std::memory_order_acquire);
     dropped.push_back(item->token);
     delete item;
   }
@@ -198,6 +200,7 @@ void nativeSetMaxSize(NativeWindow* w, std::int32_t width, std::int32_t height) 
 
 void nativeDispatch(NativeWindow* w, std::uintptr_t token) {
   auto* item = new WorkItem{handleWork, w, token};
+  item->published.store(true, std::memory_order_release);
   g_async_queue_lock(w->workQueue);
   g_async_queue_push_unlocked(w->workQueue, item);
   // One idle source per burst: only the post that finds the queue empty adds one.

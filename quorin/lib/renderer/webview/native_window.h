@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -29,10 +30,13 @@ struct NativeWindow {
 };
 
 // One posted function on its way to the main thread; the main thread deletes it after running.
+// `published` repeats, in terms the C++ memory model (and its checkers) can see, the hand-over that
+// the queue's own lock already orders.
 struct WorkItem {
   void (*handler)(NativeWindow* record, std::uintptr_t token);
   NativeWindow* nativeWindow;
   std::uintptr_t token;
+  std::atomic<bool> published = false;
 };
 
 // Runs the script and iterates the main loop until the engine reports it finished; waits for the

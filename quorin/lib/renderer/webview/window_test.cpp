@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -59,8 +60,8 @@ class WindowTest : public ::testing::Test {
   // File choosers store their settings; keep them in memory rather than in a user database.
   static void SetUpTestSuite() { setenv("GSETTINGS_BACKEND", "memory", 0); }
 
-  void Open(WindowSettings settings) {
-    if (settings.Address.empty()) settings.Address = kTestPage;
+  void Open(WindowSettings settings, bool builtInPage = false) {
+    if (settings.Address.empty() && !builtInPage) settings.Address = kTestPage;
     settings.OnExternalInvoke = [this](WebView* window, const std::string& data) {
       EXPECT_EQ(window, window_.get());
       messages_.push_back(data);  // main thread only
@@ -152,6 +153,28 @@ TEST_F(WindowTest, EvalBeforeTheLoadFinishedWaitsForTheLoad) {
   EXPECT_EQ(messages_[0], "marker:true");
 }
 
+// A function posted by a waiting one runs inside that wait; its own Eval must still wait for its
+// own script, not for the first one to finish.
+TEST_F(WindowTest, NestedEvalWaitsForItsOwnScript) {
+  Open({});
+  ASSERT_EQ(Ask("window.external.invoke('loaded')"), "loaded");  // no wait for the load below
+  messages_.clear();
+  bool innerHeard = false, done = false;
+  window_->Dispatch([&] {
+    window_->Dispatch([&] {
+      EXPECT_FALSE(window_->Eval(
+          "var t=Date.now();while(Date.now()-t<300){};window.external.invoke('inner')"));
+      innerHeard = std::find(messages_.begin(), messages_.end(), "inner") != messages_.end();
+    });
+    EXPECT_FALSE(window_->Eval(
+        "var t=Date.now();while(Date.now()-t<300){};window.external.invoke('outer')"));
+    done = true;
+  });
+  ASSERT_TRUE(RunUntil([&] { return done; }));
+  EXPECT_TRUE(innerHeard);
+  EXPECT_EQ(messages_, (std::vector<std::string>{"outer", "inner"}));
+}
+
 TEST_F(WindowTest, PageMessagesReachTheCallbackCutAtNul) {
   Open({});
   EXPECT_EQ(Ask("window.external.invoke('{\"type\":\"log\"}')"), "{\"type\":\"log\"}");
@@ -186,6 +209,13 @@ TEST_F(WindowTest, WindowHasTheConfiguredOrDefaultSize) {
     Open(settings);
     EXPECT_EQ(Ask("window.external.invoke(window.innerWidth+'x'+window.innerHeight)"), c.want);
   }
+}
+
+TEST_F(WindowTest, EmptyAddressShowsTheBuiltInPage) {
+  Open({}, /*builtInPage=*/true);
+  EXPECT_EQ(Ask("window.webkit.messageHandlers.external.postMessage(document.title + '|' + "
+                "document.documentElement.lang + '|' + document.body.innerHTML)"),
+            "|en|<div id=\"app\"></div><script type=\"text/javascript\"></script>\n");
 }
 
 TEST_F(WindowTest, TerminateEndsRunAfterTheCurrentIteration) {
