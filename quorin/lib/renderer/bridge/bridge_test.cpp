@@ -199,6 +199,33 @@ TEST_F(BridgeTest, PageThatLeavesIsAnnouncedAndGetsNoMoreEvents) {
   EXPECT_EQ(events_.Count("quorin:bridge:session:closed"), 2u);
 }
 
+TEST_F(BridgeTest, PageThatStopsReadingIsDroppedWithoutHoldingUpTheOthers) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  auto healthy = Greeted(true);
+  auto stuck = Greeted(false);
+  ASSERT_TRUE(healthy && stuck);
+  EXPECT_TRUE(healthy->Read());  // stuck's session-started event
+  const std::string stuck_id = stuck->LocalAddress();
+
+  // Far more than the socket buffers hold: the stuck page's writes hit their deadline.
+  constexpr int kEvents = 400;
+  const std::string payload(64 * 1024, 'x');
+  std::thread emitter([&] {
+    for (int i = 0; i < kEvents; ++i) events_.Emit("big", List{Value(payload)});
+    events_.Emit("probe");
+  });
+  int received = 0;
+  for (;;) {
+    auto message = healthy->Read(10s);
+    ASSERT_TRUE(message) << "after " << received << " events";
+    if (*message == "nwindow.quorin._.Notify('probe',\"[]\")") break;
+    received += message->starts_with("nwindow.quorin._.Notify('big'");
+  }
+  emitter.join();
+  EXPECT_EQ(received, kEvents);
+  EXPECT_TRUE(events_.WaitFor("quorin:bridge:session:closed", stuck_id, 1, 5s));
+}
+
 TEST_F(BridgeTest, UpgradesFromForeignPagesOrHostsAreRefused) {
   ASSERT_NO_FATAL_FAILURE(Start());
   const std::string port = std::to_string(bridge_.Port());
