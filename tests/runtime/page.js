@@ -1,4 +1,4 @@
-// The page side of the runtime probe: two stores that share names with the backend's, listeners
+// The page side of the runtime probe: stores that share names with the backend's, listeners
 // for the backend's events, and reports of everything it sees to the bound Tester.Report. Reports
 // are sent one after the other so the backend prints them in the order the page saw things.
 (function () {
@@ -19,7 +19,10 @@
   var counter = new window.quorin.Store.New('counter', 0);
   counter.subscribe(function (value) { report('page-sub1 ' + show(value)); });
   counter.subscribe(function (value) { report('page-sub2 ' + show(value)); });
-  new window.quorin.Store.New('greeting', 'hello from the page');
+  var greeting = new window.quorin.Store.New('greeting', 'hello from the page');
+  greeting.subscribe(function (value) { report('page-greeting ' + JSON.stringify(value)); });
+
+  var early = new window.quorin.Store.New('early', 0);
 
   var Events = window.quorin.Events;
   Events.On('backend:hello', function () {
@@ -31,6 +34,15 @@
     counter.update(function (value) { return value * 2; });
   });
   Events.On('test:page-null', function () { counter.set(null); });
+  Events.On('test:page-greet', function () {
+    greeting.update(function (value) { return value + ' back'; });
+  });
+  Events.On('test:page-early', function () {
+    early.update(function (value) {
+      report('page-early ' + String(value));
+      return 4;
+    });
+  });
   Events.On('test:ping', function (n) { report('pong ' + n); });
 
   report('page-loaded');

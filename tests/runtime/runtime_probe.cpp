@@ -3,9 +3,13 @@
 // standard output (from the backend's listeners and subscribers, and from the page through the
 // bound Tester.Report). Built as a debug build, so the framework's own lines are logged too.
 //
-// Commands: "set N", "update" (adds 1), "get" (backend store); "page-set N", "page-update"
-// (doubles), "page-null" (page store, told through an event); "ping N" (the page answers
-// "pong N"); "title TEXT"; "close".
+// Commands:
+//   backend stores: "set N", "update" (adds 1), "get" (the counter); "greet JSON-TEXT" (the
+//     greeting)
+//   page stores, asked through events: "page-set N", "page-update" (doubles), "page-null" (the
+//     counter); "page-greet" (appends " back" to the greeting); "page-early" (reports the page's
+//     value of the store the backend set before the page existed, then sets 4)
+//   "ping N" (the page answers "pong N"), "title TEXT", "close".
 
 #include <cstdio>
 #include <iostream>
@@ -41,6 +45,7 @@ struct Tester {
   quorin::runtime::Runtime* rt = nullptr;
   std::shared_ptr<quorin::runtime::Store<int>> counter;
   std::shared_ptr<quorin::runtime::Store<std::string>> greeting;
+  std::shared_ptr<quorin::runtime::Store<int>> early;
 
   void Report(std::string text) { ::Report(text); }
 
@@ -51,7 +56,13 @@ struct Tester {
     counter->Subscribe([](int v) { ::Report("backend-sub2 " + std::to_string(v)); });
     counter->OnError([](const quorin::Error& err) { ::Report("backend-error " + err.message()); });
     greeting = rt->Store.New("greeting", std::string());
-    greeting->Subscribe([](std::string v) { ::Report("backend-greeting " + v); });
+    greeting->Subscribe(
+        [](std::string v) { ::Report("backend-greeting " + quorin::json::Quote(v)); });
+
+    // Set before the page exists: the event goes out, but no page store is there to keep it.
+    early = rt->Store.New("early", 0);
+    early->Subscribe([](int v) { ::Report("backend-early " + std::to_string(v)); });
+    if (auto err = early->Set(3)) return err;
 
     // Once the page's script has run, greet it; it answers with an event of its own.
     rt->Events.On("quorin:ready", [this](const quorin::List&) {
@@ -84,7 +95,15 @@ struct Tester {
         ::Report("backend-get " + std::to_string(counter->Get()));
       } else if (command == "page-set") {
         rt->Events.Emit("test:page-set", std::stoi(arg));
-      } else if (command == "page-update" || command == "page-null") {
+      } else if (command == "greet") {
+        auto text = quorin::json::ReadAll(arg);
+        if (!text || !text->is_string()) {
+          ::Report("bad-command " + line);
+          continue;
+        }
+        if (auto err = greeting->Set(text->as_string())) ::Report("backend-error " + err.message());
+      } else if (command == "page-update" || command == "page-null" || command == "page-greet" ||
+                 command == "page-early") {
         rt->Events.Emit("test:" + command);
       } else if (command == "ping") {
         rt->Events.Emit("test:ping", arg);
