@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test dev clean
+.PHONY: all setup configure build run test test-asan test-tsan bench fuzz dev clean
 
 all: build
 
@@ -21,6 +21,22 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-asan: setup
+	@scripts/test-sanitized.sh address
+
+test-tsan: setup
+	@scripts/test-sanitized.sh thread
+
+# Benchmarks in a real window against a raw GTK/WebKit program; prints `figure` and `ratio` lines.
+BENCH_REPS ?= 3
+bench: build
+	@BENCH_BUILD=$(BUILD) bench/run.sh $(BENCH_REPS)
+
+# libFuzzer targets (clang), each for FUZZ_SECONDS from the committed corpus.
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	@fuzz/run.sh $(FUZZ_SECONDS)
 
 dev: build
 	@scripts/dev.sh $(BUILD)

@@ -68,3 +68,61 @@ function(quorin_build_mode)
   configure_file("${out}.in" "${out}" COPYONLY)
   target_sources(${Q_TARGET} PRIVATE "${out}")
 endfunction()
+
+# quorin_embed_frontend(TARGET <target> NAMESPACE <ns> [JS <file>] [CSS <file>] [HEADER <name>]
+#                       [DEPENDS <targets>...])
+# Embeds an application's built front-end, one script and one stylesheet, into <target> and
+# generates the header <HEADER> (default "frontend.h", included by that bare name) declaring
+#   namespace <ns> { std::string_view FrontendJS(); std::string_view FrontendCSS(); }
+# for the AppConfig's JS and CSS. A part not given is empty. DEPENDS names the targets that build
+# the files. On a library the header is visible to whatever links it, so one library can carry the
+# front-end for the prod, debug and bridge executables.
+function(quorin_embed_frontend)
+  cmake_parse_arguments(Q "" "TARGET;NAMESPACE;JS;CSS;HEADER" "DEPENDS" ${ARGN})
+  if(NOT Q_TARGET OR NOT Q_NAMESPACE)
+    message(FATAL_ERROR "quorin_embed_frontend: TARGET and NAMESPACE are required")
+  endif()
+  if(NOT Q_HEADER)
+    set(Q_HEADER frontend.h)
+  endif()
+  # The embedded sources are named after the namespace: a second front-end under the same one in
+  # this directory would overwrite the first one's.
+  get_property(taken DIRECTORY PROPERTY QUORIN_FRONTEND_NAMESPACES)
+  if(Q_NAMESPACE IN_LIST taken)
+    message(FATAL_ERROR "quorin_embed_frontend: namespace ${Q_NAMESPACE} already holds a front-end "
+      "in this directory; give ${Q_TARGET} a namespace of its own")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY QUORIN_FRONTEND_NAMESPACES ${Q_NAMESPACE})
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/quorin_frontend/${Q_TARGET}")
+  file(WRITE "${dir}/${Q_HEADER}.in" "#pragma once\n// Generated: the front-end embedded in ${Q_TARGET}.\n"
+    "#include <string_view>\n\nnamespace ${Q_NAMESPACE} {\n"
+    "std::string_view FrontendJS();\nstd::string_view FrontendCSS();\n}  // namespace ${Q_NAMESPACE}\n")
+  configure_file("${dir}/${Q_HEADER}.in" "${dir}/${Q_HEADER}" COPYONLY)
+
+  foreach(part JS CSS)
+    if(Q_${part})
+      # The assembler reads the file by its absolute path: quotes or backslashes would end it early.
+      get_filename_component(file "${Q_${part}}" ABSOLUTE)
+      if(file MATCHES "[\"\\\\]")
+        message(FATAL_ERROR "quorin_embed_frontend: cannot embed ${file}: its path holds a quote or a backslash")
+      endif()
+      quorin_embed_text(TARGET ${Q_TARGET} FILE "${file}" SYMBOL Frontend${part} NAMESPACE ${Q_NAMESPACE})
+    else()
+      set(empty "${dir}/empty_${part}.cpp")
+      file(WRITE "${empty}.in" "// Generated: ${Q_TARGET} embeds no front-end ${part}.\n"
+        "#include <string_view>\nnamespace ${Q_NAMESPACE} {\nstd::string_view Frontend${part}() { return {}; }\n}\n")
+      configure_file("${empty}.in" "${empty}" COPYONLY)
+      target_sources(${Q_TARGET} PRIVATE "${empty}")
+    endif()
+  endforeach()
+
+  get_target_property(type ${Q_TARGET} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    target_include_directories(${Q_TARGET} PRIVATE "${dir}")
+  else()
+    target_include_directories(${Q_TARGET} PUBLIC "${dir}")
+  endif()
+  if(Q_DEPENDS)
+    add_dependencies(${Q_TARGET} ${Q_DEPENDS})
+  endif()
+endfunction()

@@ -16,15 +16,41 @@ function componentId(filepath, source, isProduction, getHash) {
   return fixedScopeIds[file] ?? getHash(filepath + (isProduction ? source : ''));
 }
 
+// Where the page finds the bridge when QUORIN_BRIDGE_ADDRESS moves it (the variable the bridge
+// itself listens on: ":PORT", "HOST:PORT", "[IPV6]:PORT"). An address on every interface is
+// reached through the host that served the page, so that another device finds it too. Without the
+// variable the bridge client keeps its default.
+function bridgeAddressScript(listen) {
+  if (!listen) {
+    return null;
+  }
+  const match = /^(\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9.-]*):(\d{1,5})$/.exec(listen);
+  if (!match || Number(match[2]) < 1 || Number(match[2]) > 65535) {
+    throw new Error(`QUORIN_BRIDGE_ADDRESS ${JSON.stringify(listen)} is not HOST:PORT (a fixed port, not 0)`);
+  }
+  const [, host, port] = match;
+  const everywhere = host === '' || host === '0.0.0.0' || host === '[::]';
+  const address = everywhere ? `'ws://' + location.hostname + ':${port}/bridge'` : `'ws://${host}:${port}/bridge'`;
+  return `window.QUORIN_BRIDGE_ADDRESS = ${address};`;
+}
+
 // The development server serves the bridge client, which index.html loads before the application.
 function bridgeClientPlugin() {
+  let addressScript = null;
   return {
     name: 'quorin-bridge-client',
+    apply: 'serve',
+    configResolved() {
+      addressScript = bridgeAddressScript(process.env.QUORIN_BRIDGE_ADDRESS);
+    },
     configureServer(server) {
       server.middlewares.use('/quorin/bridge_client.js', (req, res) => {
         res.setHeader('Content-Type', 'text/javascript');
         res.end(readFileSync(bridgeClient));
       });
+    },
+    transformIndexHtml() {
+      return addressScript ? [{ tag: 'script', children: addressScript, injectTo: 'head' }] : [];
     },
   };
 }

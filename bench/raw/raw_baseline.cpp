@@ -6,12 +6,19 @@
 // limit, which the framework's figures are divided by.
 //
 //   raw_baseline W1        (under a display; prints one "result {...}" line)
+//
+// RAW_EVAL_MODE picks how scripts go down, to measure delivery mechanisms in isolation:
+//   "nowait" (default) evaluates each script at once; "wait" starts the next evaluation only when
+//   the previous one has completed (the cost of waiting for each); "batch" waits too, but joins
+//   every script queued meanwhile into one evaluation, each in its own try/catch.
 
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -28,8 +35,13 @@ namespace {
 
 using nlohmann::json;
 
+enum class EvalMode { NoWait, Wait, Batch };
+
 struct Harness {
   WebKitWebView* view = nullptr;
+  EvalMode mode = EvalMode::NoWait;
+  std::deque<std::string> queued;  // scripts waiting for the evaluation in flight (wait, batch)
+  bool inFlight = false;
   std::string script;
   bool started = false;
   std::optional<double> readyEpochMs;
@@ -52,9 +64,40 @@ std::string Hex(std::string_view bytes) {
   return out;
 }
 
-void Evaluate(Harness* h, const std::string& script) {
+void StartNext(Harness* h);
+
+void OnEvaluated(GObject* view, GAsyncResult* result, gpointer data) {
+  auto* h = static_cast<Harness*>(data);
+  if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr)) {
+    g_object_unref(value);
+  }
+  h->inFlight = false;
+  StartNext(h);
+}
+
+void StartNext(Harness* h) {
+  if (h->inFlight || h->queued.empty()) return;
+  std::string script;
+  if (h->mode == EvalMode::Wait) {
+    script = std::move(h->queued.front());
+    h->queued.pop_front();
+  } else {
+    for (auto& one : h->queued) script += "try{" + one + "}catch(e){}\n";
+    h->queued.clear();
+  }
+  h->inFlight = true;
   webkit_web_view_evaluate_javascript(h->view, script.c_str(), static_cast<gssize>(script.size()),
-                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+                                      nullptr, nullptr, nullptr, OnEvaluated, h);
+}
+
+void Evaluate(Harness* h, const std::string& script) {
+  if (h->mode == EvalMode::NoWait) {
+    webkit_web_view_evaluate_javascript(h->view, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+    return;
+  }
+  h->queued.push_back(script);
+  StartNext(h);
 }
 
 void Answer(Harness* h, const std::string& id, const json& data, const std::string& error = {}) {
@@ -141,6 +184,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   Harness h;
+  if (const char* mode = std::getenv("RAW_EVAL_MODE")) {
+    if (std::string_view(mode) == "wait") h.mode = EvalMode::Wait;
+    if (std::string_view(mode) == "batch") h.mode = EvalMode::Batch;
+  }
   h.script = std::string(bench::embedded::RawStubJS()) + "\n" + *workload;
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -74,16 +74,16 @@ struct Registry {
     quorin::logger::SetLogLevel("debug");
     using quorin::binding::Describe;
     using quorin::binding::Function;
-    manager->Bind(Function("main.ints", Ints));
-    manager->Bind(Function("main.floats", Floats));
-    manager->Bind(Function("main.texts", Texts));
-    manager->Bind(Function("main.bytes", Bytes));
-    manager->Bind(Function("main.runes", Runes));
-    manager->Bind(Function("main.any", Any));
-    manager->Bind(Function("main.typed", Typed));
-    manager->Bind(Function("main.fails", Fails));
-    manager->Bind(Function("main.throws", Throws));
-    manager->Bind(Function("main.variadic", Variadic));
+    manager->Bind(Function("main.ints", &Ints));
+    manager->Bind(Function("main.floats", &Floats));
+    manager->Bind(Function("main.texts", &Texts));
+    manager->Bind(Function("main.bytes", &Bytes));
+    manager->Bind(Function("main.runes", &Runes));
+    manager->Bind(Function("main.any", &Any));
+    manager->Bind(Function("main.typed", &Typed));
+    manager->Bind(Function("main.fails", &Fails));
+    manager->Bind(Function("main.throws", &Throws));
+    manager->Bind(Function("main.variadic", &Variadic));
     manager->Bind(Describe(&shapes));
     if (quorin::Error err = manager->Start(&renderer, std::any())) {
       fuzz::Fail("registry does not start", err.message());

@@ -81,9 +81,11 @@ Error App::start() {
 
   if (auto err = renderer_->Initialise(config_.get(), ipc_.get(), eventManager_.get())) return err;
 
-  HandleTerminationSignals([this] {
-    log_->Debug("SIGNAL CAUGHT! Starting Shutdown");
-    renderer_->Close();
+  // The handler outlives the App object (signals can come after the entry returns), so it holds
+  // the logger and the renderer, which live until the process ends, not the App.
+  HandleTerminationSignals([log = log_, renderer = renderer_.get()] {
+    log->Debug("SIGNAL CAUGHT! Starting Shutdown");
+    renderer->Close();
   });
 
   eventManager_->Start(renderer_.get());

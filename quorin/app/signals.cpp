@@ -61,7 +61,16 @@ void HandleTerminationSignals(std::function<void()> handler) {
   }
   static const bool installed = [] {
     if (pipe2(g_pipe, O_CLOEXEC) != 0) return false;
+    // The listener never receives the signals itself: the action would write to the pipe it is
+    // reading, and a runtime that defers handlers until the read returns would wait forever. It
+    // inherits the blocked set from here.
+    sigset_t mask, previous;
+    sigemptyset(&mask);
+    sigaddset(&mask, SIGINT);
+    sigaddset(&mask, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &mask, &previous);
     std::thread(Listen).detach();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     struct sigaction action = {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);

@@ -52,6 +52,7 @@ def main():
     parser.add_argument("--with-display", required=True)
     parser.add_argument("--generator", required=True)
     parser.add_argument("--cxx", required=True)
+    parser.add_argument("--cmake", default="cmake")
     args = parser.parse_args()
     build_dir = os.path.realpath(args.build_dir)
     source_dir = os.path.realpath(args.source_dir)
@@ -59,7 +60,7 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="quorin-consumer-") as tmp:
         prefix = os.path.join(tmp, "prefix")
-        run("install", ["cmake", "--install", build_dir, "--prefix", prefix], 120)
+        run("install", [args.cmake, "--install", build_dir, "--prefix", prefix], 120)
         for part in ["include/quorin/quorin.h", "lib/cmake/quorin/quorinConfig.cmake",
                      "lib/cmake/quorin/quorinTargets.cmake", "lib/cmake/quorin/QuorinHelpers.cmake",
                      "lib/libquorin_app.a", "share/quorin/runtime.js", "share/quorin/bridge_client.js"]:
@@ -72,7 +73,7 @@ def main():
         app = os.path.join(tmp, "app")
         shutil.copytree(args.app, app)
         app_build = os.path.join(tmp, "app-build")
-        run("configure", ["cmake", "-S", app, "-B", app_build, "-G", args.generator,
+        run("configure", [args.cmake, "-S", app, "-B", app_build, "-G", args.generator,
                           "-DCMAKE_BUILD_TYPE=Release", "-DCMAKE_CXX_COMPILER=" + args.cxx,
                           "-DCMAKE_PREFIX_PATH=" + prefix,
                           "-DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF"], 120, cwd=tmp)
@@ -83,7 +84,7 @@ def main():
         leaks = mentions(app_build, [source_dir, build_dir])
         if leaks:
             fail("the application's build refers to quorin's tree:\n" + "\n".join(leaks))
-        run("build", ["cmake", "--build", app_build, "-j", "4"], 600, cwd=tmp)
+        run("build", [args.cmake, "--build", app_build, "-j", "4"], 600, cwd=tmp)
 
         exe = os.path.join(app_build, "consumer")
         result = run("the application", [with_display, exe], 60, cwd=tmp)

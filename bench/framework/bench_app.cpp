@@ -1,0 +1,77 @@
+// The framework side of the benchmarks: an application on quorin serving the same workloads as
+// the raw baseline (bench/raw/raw_baseline.cpp), with the workload script as the application's JS.
+//
+//   bench_app W1          (a "prod" build, under a display; prints one "result {...}" line)
+//   bench_bridge_app      (the same functions in a "bridge" build, for the bridge benchmark)
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "bench/common/report.h"
+#include "bench/common/workloads.h"
+#include "quorin/quorin.h"
+
+std::string basic() {
+  bench::NoteCall();
+  return "Hello World!";
+}
+
+std::string echo(std::string text) { return text; }
+
+// Emits the events of W4 and ends the run with the page's report.
+struct Bench {
+  quorin::runtime::Runtime* runtime = nullptr;
+  // When "quorin:ready" arrived, in ms since 1970; NaN until then. Written by a listener task,
+  // read by the call task of Report.
+  std::atomic<double> readyEpochMs{std::nan("")};
+
+  quorin::Error QuorinInit(quorin::runtime::Runtime* rt) {
+    runtime = rt;
+    rt->Events.On("quorin:ready", [this](const quorin::List&) {
+      double unset = std::nan("");
+      const double now = bench::EpochMs();
+      // Only the first: a reload would announce itself again.
+      if (std::isnan(readyEpochMs.load())) readyEpochMs.compare_exchange_strong(unset, now);
+    });
+    return {};
+  }
+
+  void Emit(int count) {
+    for (int i = 0; i < count; ++i) runtime->Events.Emit("bench:tick", i);
+  }
+
+  void Report(std::string report) {
+    const double ready = readyEpochMs.load();
+    bench::PrintResult(report, std::isnan(ready) ? std::nullopt : std::optional<double>(ready));
+    runtime->Window.Close();
+  }
+};
+QUORIN_METHODS(Bench, Emit, Report, QuorinInit)
+
+int main(int argc, char** argv) {
+  std::string js;
+  if (argc > 1 && argv[1][0] != '-') {
+    const auto workload = bench::WorkloadScript(argv[1]);
+    if (!workload) {
+      std::fprintf(stderr, "usage: bench_app W1|W2|W3|W4|W5\n");
+      return 2;
+    }
+    js = *workload;
+  }
+  Bench bench;
+  auto app = quorin::app::CreateApp({
+      .Width = 1024,
+      .Height = 768,
+      .Title = "quorin bench",
+      .JS = js,
+      .Colour = "#131313",
+  });
+  app->Bind(quorin::binding::Function<&basic>());
+  app->Bind(quorin::binding::Function<&echo>());
+  app->Bind(&bench);
+  app->Run();
+  return 0;
+}

@@ -1,0 +1,102 @@
+# Installation of the framework as a CMake package. Included at the end of quorin/CMakeLists.txt,
+# once every package's library exists:
+#
+#   cmake --install build --prefix P
+#
+# gives P/include/quorin/... (every package's public headers), P/lib/libquorin_*.a,
+# P/share/quorin/ (the page runtime, the bridge client and the default stylesheet) and
+# P/lib/cmake/quorin/ (quorinConfig.cmake, the exported targets and QuorinHelpers.cmake), so
+# that another project writes
+#
+#   find_package(quorin CONFIG REQUIRED)
+#   target_link_libraries(app PRIVATE quorin::quorin)
+#   quorin_build_mode(TARGET app MODE prod)
+
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(QUORIN_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/quorin" CACHE STRING
+  "Where the quorin CMake package is installed, relative to the prefix")
+set(QUORIN_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/quorin" CACHE STRING
+  "Where the page runtime and asset tooling are installed, relative to the prefix")
+
+# The package libraries are the quorin_* libraries defined under this directory; walking the
+# directories keeps the list in step with the packages without a second list to maintain.
+function(quorin_detail_collect_libraries dir out)
+  set(found "")
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(target MATCHES "^quorin_" AND type MATCHES "^(STATIC_LIBRARY|INTERFACE_LIBRARY)$")
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    quorin_detail_collect_libraries("${subdir}" more)
+    list(APPEND found ${more})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+quorin_detail_collect_libraries("${CMAKE_CURRENT_SOURCE_DIR}" quorin_libraries)
+
+# Applications compile quorin's headers, which need C++23; a sanitized build needs the same
+# runtime in whatever links it.
+target_compile_features(quorin_quorin INTERFACE cxx_std_23)
+if(QUORIN_SANITIZE)
+  target_link_options(quorin_quorin INTERFACE $<INSTALL_INTERFACE:-fsanitize=${QUORIN_SANITIZE}>)
+endif()
+
+foreach(target IN LISTS quorin_libraries)
+  # quorin_core is exported as quorin::core, quorin_quorin as quorin::quorin: the same names the
+  # in-tree aliases have.
+  string(REGEX REPLACE "^quorin_" "" export_name ${target})
+  set_target_properties(${target} PROPERTIES EXPORT_NAME ${export_name})
+
+  # A package's public headers are the .h files it lists; they keep their place under quorin/.
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  if(sources)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "\\.h$")
+        get_filename_component(header "${source}" ABSOLUTE BASE_DIR "${source_dir}")
+        file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${header}")
+        get_filename_component(relative_dir "${relative}" DIRECTORY)
+        install(FILES "${header}" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${relative_dir}")
+      endif()
+    endforeach()
+  endif()
+endforeach()
+install(FILES "${PROJECT_SOURCE_DIR}/quorin/quorin.h" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/quorin")
+
+install(TARGETS ${quorin_libraries}
+  EXPORT quorinTargets
+  ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+  INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
+install(EXPORT quorinTargets
+  NAMESPACE quorin::
+  FILE quorinTargets.cmake
+  DESTINATION "${QUORIN_INSTALL_CMAKEDIR}")
+
+# The page-side assets are compiled into quorin_assets already; the files are for front-end
+# tooling (a dev server that loads the bridge client, a page tested outside the window).
+install(FILES
+  "${PROJECT_SOURCE_DIR}/quorin/assets/runtime.js"
+  "${PROJECT_SOURCE_DIR}/quorin/assets/bridge_client.js"
+  "${PROJECT_BINARY_DIR}/quorin/assets/default.css"
+  DESTINATION "${QUORIN_INSTALL_DATADIR}")
+
+configure_package_config_file(
+  "${PROJECT_SOURCE_DIR}/cmake/quorinConfig.cmake.in"
+  "${PROJECT_BINARY_DIR}/quorinConfig.cmake"
+  INSTALL_DESTINATION "${QUORIN_INSTALL_CMAKEDIR}"
+  PATH_VARS QUORIN_INSTALL_DATADIR)
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/quorinConfigVersion.cmake"
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  "${PROJECT_BINARY_DIR}/quorinConfig.cmake"
+  "${PROJECT_BINARY_DIR}/quorinConfigVersion.cmake"
+  "${PROJECT_SOURCE_DIR}/cmake/QuorinHelpers.cmake"
+  DESTINATION "${QUORIN_INSTALL_CMAKEDIR}")

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds everything with sanitizers and runs the unit and GUI tests there.
+#   scripts/test-sanitized.sh address   AddressSanitizer + UndefinedBehaviorSanitizer
+#   scripts/test-sanitized.sh thread    ThreadSanitizer
+# The page-only browser tests (label "browser") do not involve our C++ and are left to `make test`.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+kind="$1"
+here="$PWD/scripts/sanitizers"
+case "$kind" in
+  address) build=build-asan; sanitize="address,undefined" ;;
+  thread) build=build-tsan; sanitize="thread" ;;
+  *) echo "usage: $0 address|thread" >&2; exit 2 ;;
+esac
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIN_SANITIZE="$sanitize" >/dev/null
+cmake --build "$build" -j "$(nproc)"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export TSAN_OPTIONS="suppressions=$here/tsan.supp:halt_on_error=1:second_deadlock_stack=1:report_signal_unsafe=0"
+cd "$build"
+ctest --output-on-failure -LE browser -j "$(( $(nproc) / 2 + 1 ))"

@@ -1,0 +1,211 @@
+// Front-end development against the real backend, as a developer does it: the bridge build of
+// Marbleway, the front-end's Vite dev server with the bridge client, and Chromium opening the page.
+// MARBLEWAY_BRIDGE names the bridge executable (default: build/marbleway-bridge).
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:http';
+import { fileURLToPath } from 'node:url';
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { eventually, launchChromium } from '../../frontend/test/chromium.mjs';
+
+const repo = fileURLToPath(new URL('../../', import.meta.url));
+const frontend = fileURLToPath(new URL('../../frontend/', import.meta.url));
+const bridgeExecutable = process.env.MARBLEWAY_BRIDGE || `${repo}build/marbleway-bridge`;
+
+// A child process whose standard output is kept as lines, to wait for and to check.
+function startProcess(command, args, options) {
+  const child = spawn(command, args, { ...options, stdio: ['ignore', 'pipe', 'pipe'] });
+  const proc = { child, lines: [], errors: '', exit: null };
+  let partial = '';
+  child.stdout.setEncoding('utf8');
+  child.stdout.on('data', (chunk) => {
+    const parts = (partial + chunk).split('\n');
+    partial = parts.pop();
+    proc.lines.push(...parts);
+  });
+  child.stderr.setEncoding('utf8');
+  child.stderr.on('data', (chunk) => { proc.errors += chunk; });
+  child.on('exit', (code, signal) => { proc.exit = { code, signal }; });
+  child.on('error', (e) => { proc.exit = { code: null, signal: null, error: e.message }; });
+  return proc;
+}
+
+// The first line matching `pattern`, once it is there; fails early if the process has ended.
+async function waitForLine(proc, pattern, timeoutMs, what) {
+  return eventually(() => {
+    const line = proc.lines.find((l) => pattern.test(l));
+    if (!line && proc.exit) {
+      throw new Error(`process ended (${JSON.stringify(proc.exit)}) before ${what}:\n` +
+        `${proc.lines.join('\n')}\n${proc.errors}`);
+    }
+    return line;
+  }, timeoutMs, what);
+}
+
+// Asks a process to end (SIGTERM), and kills it when it has not within two seconds.
+async function stop(proc) {
+  if (!proc || proc.exit) {
+    return;
+  }
+  proc.child.kill('SIGTERM');
+  try {
+    await eventually(() => proc.exit, 2000, 'the process to end');
+  } catch {
+    proc.child.kill('SIGKILL');
+  }
+}
+
+// The messages of the bridge's key=value log lines, as [level, message].
+function logEntries(proc) {
+  return proc.lines.flatMap((line) => {
+    const m = /^time="[^"]*" level=(\w+) msg="((?:[^"\\]|\\.)*)"/.exec(line);
+    return m ? [[m[1], m[2]]] : [];
+  });
+}
+
+// The bridge build, listening on 127.0.0.1:`port` (0: a free port); resolves once it serves.
+async function startBridge(port) {
+  const bridge = startProcess(bridgeExecutable, [], {
+    env: { ...process.env, QUORIN_BRIDGE_ADDRESS: `127.0.0.1:${port}` },
+  });
+  const listening = await waitForLine(bridge, /\[Bridge\] Listening on port \d+"/, 10000, 'the bridge listening');
+  await waitForLine(bridge, /\[Bridge\] The frontend will connect automatically\."/, 5000, 'the bridge started');
+  bridge.port = Number(/Listening on port (\d+)/.exec(listening)[1]);
+  return bridge;
+}
+
+const heading = (page) => page.evaluate(() => document.querySelector('.hello h1')?.textContent ?? null);
+
+describe('Marbleway in a browser through the development bridge', () => {
+  let browser;
+  let bridge;
+  let vite;
+  let url;
+  let foreign;
+
+  before(async () => {
+    bridge = await startBridge(0);
+    // The dev server's own command line, on a free port; the page finds the bridge through the
+    // same variable the bridge listens on.
+    vite = startProcess(process.execPath, ['node_modules/vite/bin/vite.js', '--port', '0', '--strictPort',
+      '--clearScreen', 'false'], {
+      cwd: frontend,
+      env: { ...process.env, QUORIN_BRIDGE_ADDRESS: `127.0.0.1:${bridge.port}`, NO_COLOR: '1' },
+    });
+    const local = await waitForLine(vite, /Local:\s+http:\/\/\S+/, 15000, 'the dev server address');
+    url = /(http:\/\/\S+)/.exec(local)[1];
+    browser = await launchChromium();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await stop(vite);
+    await stop(bridge);
+    foreign?.close();
+  });
+
+  // A fresh page of its own (no shared cache or storage), with every page error collected.
+  async function openMarbleway() {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    const problems = [];
+    page.on('pageerror', (e) => problems.push(e.message));
+    page.on('console', (m) => {
+      if (m.type() === 'error' || m.type() === 'warning') problems.push(`${m.text()} (${m.location().url})`);
+    });
+    await page.goto(url);
+    await eventually(async () => (await heading(page)) === 'Click the Icon', 15000, 'the Home view');
+    return { page, problems };
+  }
+
+  test('a click on the logo shows "Hello World!" from the backend, on a second page too', async () => {
+    const first = await openMarbleway();
+    assert.equal(await first.page.evaluate(() => window.quorinbridge.websocket.url),
+      `ws://127.0.0.1:${bridge.port}/bridge`);
+    await first.page.click('.home img');
+    await eventually(async () => (await heading(first.page)) === 'Hello World!', 5000, 'the answer');
+
+    const second = await openMarbleway();
+    await second.page.click('.home img');
+    await eventually(async () => (await heading(second.page)) === 'Hello World!', 5000, 'the answer on page 2');
+
+    // Two sessions; the first page still gets its answers after the second joined.
+    const accepted = logEntries(bridge).filter(([, m]) => m.startsWith('[Bridge] Connection from frontend accepted'));
+    assert.equal(accepted.length, 2);
+    assert.deepEqual(await first.page.evaluate(() => window.backend.basic()), 'Hello World!');
+    assert.deepEqual([first.problems, second.problems], [[], []]);
+    await first.page.context().close();
+    await second.page.context().close();
+  });
+
+  test('a page from another origin cannot open the bridge: 403 and a logged refusal', async () => {
+    // A page on another loopback address is another origin, like any site the developer visits.
+    foreign = createServer((req, res) => {
+      res.setHeader('Content-Type', 'text/html');
+      res.end('<!DOCTYPE html><title>foreign</title>');
+    });
+    await new Promise((resolve, reject) => {
+      foreign.once('error', reject);
+      foreign.listen(0, '127.0.0.2', resolve);
+    });
+    const foreignOrigin = `http://127.0.0.2:${foreign.address().port}`;
+
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    const socketErrors = [];
+    page.on('websocket', (ws) => ws.on('socketerror', (message) => socketErrors.push(message)));
+    await page.goto(`${foreignOrigin}/`);
+
+    const outcome = await page.evaluate((address) => new Promise((resolve) => {
+      const socket = new WebSocket(address);
+      let opened = false;
+      socket.onopen = () => { opened = true; };
+      socket.onclose = (e) => resolve({ opened, code: e.code });
+    }), `ws://127.0.0.1:${bridge.port}/bridge`);
+    assert.deepEqual(outcome, { opened: false, code: 1006 });
+
+    const refusal = await eventually(() => logEntries(bridge).find(([, m]) => m.startsWith('[Bridge] Refused connection')),
+      5000, 'the logged refusal');
+    assert.match(refusal[1], new RegExp(`^\\[Bridge\\] Refused connection from 127\\.0\\.0\\.1:\\d+: Origin '${
+      foreignOrigin.replace(/\./g, '\\.')}' is not allowed \\(QUORIN_BRIDGE_ORIGINS admits more\\)$`));
+    assert.equal(refusal[0], 'warning');
+    await eventually(() => socketErrors.length > 0, 2000, 'the handshake failure');
+    assert.deepEqual(socketErrors, ['Error during WebSocket handshake: Unexpected response code: 403']);
+    await context.close();
+  });
+
+  test('SIGINT shuts the bridge build down in order with status 0; a restarted backend is found again', async () => {
+    const { page, problems } = await openMarbleway();
+    const port = bridge.port;
+    // The bridge ends the session with a close frame, so the page sees a clean close.
+    await page.evaluate(() => {
+      window.__closed = null;
+      window.quorinbridge.websocket.addEventListener('close', (e) => {
+        window.__closed = { code: e.code, wasClean: e.wasClean };
+      });
+    });
+
+    bridge.child.kill('SIGINT');
+    await eventually(() => bridge.exit, 5000, 'the bridge to exit');
+    assert.deepEqual(bridge.exit, { code: 0, signal: null });
+    const messages = logEntries(bridge).map(([level, m]) => `${level} ${m}`);
+    const order = ['debug [App] SIGNAL CAUGHT! Starting Shutdown', 'debug [Bridge] Shutting down',
+      'debug [App] Shutting down', 'debug [Bind] Shutdown called', 'debug [IPC] Shutdown called',
+      'debug [Events] Shutting Down', 'debug [App] Cleanly Shutdown'];
+    assert.deepEqual(messages.filter((m) => order.includes(m)), order);
+    assert.equal(messages.at(-1), 'debug [App] Cleanly Shutdown');
+    assert.deepEqual(messages.filter((m) => /^(error|fatal|panic) /.test(m)), []);
+
+    const closed = await eventually(() => page.evaluate(() => window.__closed), 2000, 'the page to see the close');
+    assert.deepEqual(closed, { code: 1000, wasClean: true });
+
+    // The page reconnects to the backend started again on the same address.
+    bridge = await startBridge(port);
+    await eventually(() => page.evaluate(() => window.quorinbridge.websocket.readyState === WebSocket.OPEN),
+      5000, 'the page to reconnect');
+    assert.equal(await page.evaluate(() => window.backend.basic()), 'Hello World!');
+    // The reconnecting attempts while the backend was away are not page errors of the front-end.
+    assert.deepEqual(problems.filter((p) => !p.startsWith('WebSocket connection to')), []);
+    await page.context().close();
+  });
+});
