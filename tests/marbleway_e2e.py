@@ -4,73 +4,14 @@ screenshots (ImageMagick). The probe build reports what the page shows; the prod
 checked against the same pictures. Run under a display (the test wraps it in Xvfb)."""
 
 import argparse
-import json
 import os
 import queue
-import signal
 import subprocess
 import sys
-import threading
 import time
 
-TIMEOUT = 30
-
-
-def fail(message):
-    print("FAIL: " + message, flush=True)
-    sys.exit(1)
-
-
-class Program:
-    """A running executable whose stdout lines are collected; probe lines become states."""
-
-    def __init__(self, exe):
-        self.proc = subprocess.Popen([exe], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                     text=True, bufsize=1)
-        self.states = queue.Queue()
-        self.other_lines = []
-        self.last_state = None
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        for line in self.proc.stdout:
-            line = line.rstrip("\n")
-            if line.startswith("probe "):
-                self.states.put(json.loads(line[len("probe "):]))
-            else:
-                self.other_lines.append(line)
-                print("  | " + line, flush=True)
-
-    def wait_for(self, what, predicate, timeout=TIMEOUT):
-        if self.last_state is not None and predicate(self.last_state):
-            return self.last_state
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            try:
-                state = self.states.get(timeout=0.2)
-            except queue.Empty:
-                continue
-            self.last_state = state
-            if predicate(state):
-                return state
-        fail("timed out waiting for %s; last state %s" % (what, self.last_state))
-
-    def stop(self):
-        self.proc.send_signal(signal.SIGTERM)
-        try:
-            return self.proc.wait(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            fail("did not end after SIGTERM")
-
-
-def window_of(title="Marbleway"):
-    out = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^%s$" % title],
-                         capture_output=True, text=True, timeout=TIMEOUT).stdout.split()
-    if not out:
-        fail("no window titled " + title)
-    return out[0]
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), 'lib'))
+from desktop import TIMEOUT, Program, fail, window_titled, xdotool  # noqa: E402
 
 def click(window, x, y):
     subprocess.run(["xdotool", "mousemove", "--window", window, str(int(x)), str(int(y)),
@@ -100,7 +41,7 @@ def heading_is(text):
 
 def exercise_probe(args):
     print("probe build: start", flush=True)
-    app = Program(args.probe)
+    app = Program(args.probe, echo=True)
     start = app.wait_for("the home view", lambda s: s["heading"] == "Click the Icon"
                          and s["active"] == "Home" and s["logo"] and s["logo"]["h"] == 400)
     if start["activeColour"] != "rgb(66, 185, 131)":
@@ -108,7 +49,7 @@ def exercise_probe(args):
     about_link = [l for l in start["links"] if l["text"] == "About"][0]
     if about_link["colour"] != "rgb(44, 62, 80)":
         fail("the About link is coloured %s" % about_link["colour"])
-    window = window_of()
+    window = window_titled("Marbleway")
     time.sleep(1)  # the heading is in the DOM; give the compositor a frame before the picture
     screenshot(window, os.path.join(args.shots, "marbleway-before.png"))
 
@@ -140,7 +81,7 @@ def exercise_probe(args):
     status = app.stop()
     if status != 0:
         fail("exit status %d after SIGTERM" % status)
-    logged = [l for l in app.other_lines if "level=" in l]
+    logged = [l for l in app.lines if "level=" in l]
     if logged:
         fail("log lines at level error: %s" % logged)
     return start
@@ -149,8 +90,8 @@ def exercise_probe(args):
 def exercise_prod(args, layout):
     """The real executable: no probe, so compare what it shows with the probe's pictures."""
     print("prod build: start", flush=True)
-    app = Program(args.prod)
-    window = window_of()
+    app = Program(args.prod, echo=True)
+    window = window_titled("Marbleway")
     before = os.path.join(args.shots, "prod-before.png")
     after = os.path.join(args.shots, "prod-after.png")
     logo = layout["logo"]
@@ -178,8 +119,8 @@ def exercise_prod(args, layout):
     status = app.stop()
     if status != 0:
         fail("prod exit status %d after SIGTERM" % status)
-    if app.other_lines:
-        fail("prod wrote %s" % app.other_lines)
+    if app.lines:
+        fail("prod wrote %s" % app.lines)
 
 
 def main():

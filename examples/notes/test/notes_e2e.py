@@ -4,81 +4,15 @@ title and size limits (xdotool, xprop), a file dialog cancelled with Escape, and
 through a fake xdg-open. The probe build reports what the page shows. Run under a display."""
 
 import argparse
-import json
 import os
-import queue
 import signal
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
-TIMEOUT = 30
-
-
-def fail(message):
-    print("FAIL: " + message, flush=True)
-    sys.exit(1)
-
-
-class Program:
-    """A running executable whose stdout lines are collected; probe lines become states."""
-
-    def __init__(self, exe, env):
-        self.proc = subprocess.Popen([exe], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                     text=True, bufsize=1, env=env)
-        self.states = queue.Queue()
-        self.log = []
-        self.last_state = None
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        for line in self.proc.stdout:
-            line = line.rstrip("\n")
-            if line.startswith("probe "):
-                self.states.put(json.loads(line[len("probe "):]))
-            else:
-                self.log.append(line)
-
-    def wait_for(self, what, predicate, timeout=TIMEOUT):
-        if self.last_state is not None and predicate(self.last_state):
-            return self.last_state
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            try:
-                state = self.states.get(timeout=0.2)
-            except queue.Empty:
-                continue
-            self.last_state = state
-            if predicate(state):
-                return state
-        fail("timed out waiting for %s; last state %s" % (what, self.last_state))
-
-    def stop(self):
-        self.proc.send_signal(signal.SIGTERM)
-        try:
-            return self.proc.wait(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            fail("did not end after SIGTERM")
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True, text=True,
-                          timeout=TIMEOUT).stdout.split()
-
-
-def window_titled(title):
-    """The window whose title is exactly `title`, waited for."""
-    deadline = time.monotonic() + TIMEOUT
-    while time.monotonic() < deadline:
-        found = xdotool("search", "--onlyvisible", "--name", "^%s$" % title.replace("(", "\\(").replace(")", "\\)"))
-        if found:
-            return found[0]
-        time.sleep(0.2)
-    fail("no window titled %r" % title)
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'tests', 'lib'))
+from desktop import TIMEOUT, Program, fail, window_titled, xdotool  # noqa: E402
 
 def click(window, at):
     """Clicks at a place the page reported: controls move as the list grows, so use a fresh state."""
@@ -174,11 +108,11 @@ def main():
         status = app.stop()
         if status != 0:
             fail("exit status %d after SIGTERM; what it wrote besides debug lines:\n%s" % (
-                status, "\n".join(l for l in app.log if "level=debug" not in l)))
-        shutdown = [l for l in app.log if "[Notes] Closing; notes kept: 1" in l]
+                status, "\n".join(l for l in app.lines if "level=debug" not in l)))
+        shutdown = [l for l in app.lines if "[Notes] Closing; notes kept: 1" in l]
         if not shutdown:
-            fail("QuorinShutdown did not log; the log ends with:\n" + "\n".join(app.log[-20:]))
-        faults = [l for l in app.log if "level=fatal" in l or "level=panic" in l]
+            fail("QuorinShutdown did not log; the log ends with:\n" + "\n".join(app.lines[-20:]))
+        faults = [l for l in app.lines if "level=fatal" in l or "level=panic" in l]
         if faults:
             fail("fatal log lines: %s" % faults)
 
@@ -189,8 +123,8 @@ def main():
             status = prod.stop()
             if status != 0:
                 fail("prod exit status %d after SIGTERM" % status)
-            if prod.log:
-                fail("prod wrote %s" % prod.log)
+            if prod.lines:
+                fail("prod wrote %s" % prod.lines)
     print("PASS", flush=True)
 
 
