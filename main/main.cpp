@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "main/frontend.h"
+#include "frontend.h"
 #include "quorin/quorin.h"
 
 std::string basic() { return "Hello World!"; }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "main/frontend.h"
+#include "frontend.h"
 #include "quorin/quorin.h"
 #include "tests/probe_script.h"
 
