@@ -1,0 +1,26 @@
+#pragma once
+// AppConfig: the window configuration as the renderers read it.
+
+#include <string>
+
+namespace quorin::interfaces {
+
+class AppConfig {
+ public:
+  virtual ~AppConfig() = default;
+  virtual std::string GetCSS() const = 0;
+  virtual std::string GetColour() const = 0;
+  virtual bool GetDisableInspector() const = 0;
+  virtual std::string GetHTML() const = 0;
+  virtual int GetHeight() const = 0;
+  virtual std::string GetJS() const = 0;
+  virtual int GetMaxHeight() const = 0;
+  virtual int GetMaxWidth() const = 0;
+  virtual int GetMinHeight() const = 0;
+  virtual int GetMinWidth() const = 0;
+  virtual bool GetResizable() const = 0;
+  virtual std::string GetTitle() const = 0;
+  virtual int GetWidth() const = 0;
+};
+
+}  // namespace quorin::interfaces
