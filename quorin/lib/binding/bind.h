@@ -85,7 +85,11 @@ std::shared_ptr<const Bindable> FunctionNamed(std::string full_name, F&& callabl
                 "quorin: cannot read this callable's signature (a generic lambda or an "
                 "overloaded operator()); wrap it in a lambda with fixed parameter types");
   if constexpr (std::is_pointer_v<U> || IsStdFunction<U>::value) {
+    // A function named directly can never be null, which GCC points out; a pointer variable can.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Waddress"
     if (!callable) return Nil();
+#pragma GCC diagnostic pop
   }
   return DescribeFunction(MakeCallable<Traits>(std::move(full_name), U(std::forward<F>(callable))));
 }
