@@ -88,6 +88,7 @@ std::shared_ptr<const Bindable> FunctionNamed(std::string full_name, F&& callabl
     // A function named directly can never be null, which GCC points out; a pointer variable can.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Waddress"
+#pragma GCC diagnostic ignored "-Wnonnull-compare"
     if (!callable) return Nil();
 #pragma GCC diagnostic pop
   }
