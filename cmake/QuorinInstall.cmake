@@ -42,9 +42,13 @@ endfunction()
 quorin_detail_collect_libraries("${CMAKE_CURRENT_SOURCE_DIR}" quorin_libraries)
 
 # Applications compile quorin's headers, which need C++23; a sanitized build needs the same
-# runtime in whatever links it.
+# runtime in whatever links it, and the same instrumentation in whatever compiles against it: the
+# thread sanitizer misreads shared state (reference counts in inline library code) that an
+# uninstrumented caller touches.
 target_compile_features(quorin_quorin INTERFACE cxx_std_23)
 if(QUORIN_SANITIZE)
+  target_compile_options(quorin_quorin INTERFACE
+    $<INSTALL_INTERFACE:-fsanitize=${QUORIN_SANITIZE};-fno-omit-frame-pointer>)
   target_link_options(quorin_quorin INTERFACE $<INSTALL_INTERFACE:-fsanitize=${QUORIN_SANITIZE}>)
 endif()
 

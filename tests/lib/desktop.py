@@ -51,7 +51,11 @@ class Program:
             self.last_state = state
             if predicate(state):
                 return state
-        fail("timed out waiting for %s; last state %s" % (what, self.last_state))
+        # A program that died (a sanitizer report, a crash) says why in its last lines.
+        ended = self.proc.poll()
+        why = "" if ended is None else "; it ended with status %d, its output ends with:\n%s" % (
+            ended, "\n".join(self.lines[-60:]))
+        fail("timed out waiting for %s; last state %s%s" % (what, self.last_state, why))
 
     def stop(self):
         self.proc.send_signal(signal.SIGTERM)
