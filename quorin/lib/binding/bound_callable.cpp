@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <utility>
 #include <variant>
 
 #include "quorin/lib/binding/convert.h"
@@ -71,7 +72,7 @@ std::expected<Results, Error> BoundCallable::call(std::string_view data) const {
   }
   List arguments;
   if (decoded->is_list()) {
-    arguments = decoded->as_list();
+    arguments = std::move(decoded->as_list());
   } else if (!decoded->is_null()) {
     return std::unexpected(Errorf("Invalid data passed to method call: %s",
                                   ("cannot read a " + JsonShape(*decoded) +
@@ -91,10 +92,14 @@ std::expected<Results, Error> BoundCallable::call(std::string_view data) const {
     if (!value) return std::unexpected(value.error());
     converted.push_back(std::move(*value));
   }
-  log_->Debugf("Unmarshalled Args: %s\n", Value(arguments).ToText().c_str());
-  log_->Debugf("Converted Args: %s\n", Value(converted).ToText().c_str());
+  // Argument lists can be large (a page may send megabytes): their text is built only when the
+  // line is written.
+  if (log_->DebugEnabled()) {
+    log_->Debugf("Unmarshalled Args: %s\n", Value(arguments).ToText().c_str());
+    log_->Debugf("Converted Args: %s\n", Value(converted).ToText().c_str());
+  }
   Results results = callable_.invoke(converted);
-  log_->Debugf("results = %s", ResultsText(results).c_str());
+  if (log_->DebugEnabled()) log_->Debugf("results = %s", ResultsText(results).c_str());
   return results;
 }
 

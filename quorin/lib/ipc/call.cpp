@@ -24,8 +24,11 @@ void runCall(std::shared_ptr<logger::CustomLogger> log, interfaces::BindingManag
              std::shared_ptr<ipcMessage> message) {
   const auto& call = *std::get<std::shared_ptr<messages::CallData>>(message->Payload);
   interfaces::CallResult outcome = bindings->ProcessCall(call);
-  log->DebugFields("processed call", {{"result", outcome.result.value_or(Value())},
-                                      {"err", outcome.error ? Value(outcome.error) : Value()}});
+  // The result may be megabytes: copied into a line only when the line is written.
+  if (log->DebugEnabled()) {
+    log->DebugFields("processed call", {{"result", outcome.result.value_or(Value())},
+                                        {"err", outcome.error ? Value(outcome.error) : Value()}});
+  }
   // Neither can be reported anywhere: without a callback ID the page is not waiting for an answer,
   // and a failed delivery is the renderer's to log.
   if (outcome.error) {
@@ -33,7 +36,7 @@ void runCall(std::shared_ptr<logger::CustomLogger> log, interfaces::BindingManag
   } else {
     (void)message->ReturnSuccess(std::move(outcome.result));
   }
-  log->DebugFields("Finished processing call", {{"1D", message->ID}});
+  if (log->DebugEnabled()) log->DebugFields("Finished processing call", {{"1D", message->ID}});
 }
 
 }  // namespace quorin::ipc

@@ -43,7 +43,10 @@ void Manager::Dispatch(const std::string& message, interfaces::CallbackFunc call
   }
   auto& ipc = *parsed;
   ipc->ID = ++nextID_;
-  log_->DebugFields("Message received", {{"type", ipc->Type}, {"payload", ipc->PayloadValue()}});
+  // The payload may be megabytes: copied into a line only when the line is written.
+  if (log_->DebugEnabled()) {
+    log_->DebugFields("Message received", {{"type", ipc->Type}, {"payload", ipc->PayloadValue()}});
+  }
   messageQueue_.Push(std::move(ipc));
 }
 
@@ -73,19 +76,26 @@ void Manager::worker() {
 }
 
 void Manager::processMessage(const std::shared_ptr<ipcMessage>& message) {
-  log_->DebugFields("Processing message", {{"1D", message->ID}});
+  if (log_->DebugEnabled()) log_->DebugFields("Processing message", {{"1D", message->ID}});
   if (auto log = std::get_if<std::shared_ptr<messages::LogData>>(&message->Payload)) {
     writePageLog(**log);
   } else if (auto call = std::get_if<std::shared_ptr<messages::CallData>>(&message->Payload)) {
-    log_->DebugFields("Processing call",
-                      {{"1D", message->ID}, {"bindingName", (*call)->BindingName}, {"data", (*call)->Data}});
+    if (log_->DebugEnabled()) {
+      log_->DebugFields("Processing call", {{"1D", message->ID},
+                                            {"bindingName", (*call)->BindingName},
+                                            {"data", (*call)->Data}});
+    }
     Go([log = log_, bindings = bindingManager_, message] { runCall(log, bindings, message); });
   } else if (auto event = std::get_if<std::shared_ptr<messages::EventData>>(&message->Payload)) {
-    log_->DebugFields("Processing event", {{"name", (*event)->Name}, {"data", (*event)->Data}});
+    if (log_->DebugEnabled()) {
+      log_->DebugFields("Processing event", {{"name", (*event)->Name}, {"data", (*event)->Data}});
+    }
     eventManager_->PushEvent(*event);
-    log_->DebugFields("Finished processing event", {{"name", (*event)->Name}});
+    if (log_->DebugEnabled()) {
+      log_->DebugFields("Finished processing event", {{"name", (*event)->Name}});
+    }
   }
-  log_->DebugFields("Finished processing message", {{"1D", message->ID}});
+  if (log_->DebugEnabled()) log_->DebugFields("Finished processing message", {{"1D", message->ID}});
 }
 
 void Manager::Shutdown() {

@@ -15,6 +15,9 @@ class CustomLogger {
 
   const std::string& prefix() const { return prefix_; }
 
+  // Whether debug lines are written now: callers check it before building a costly debug line.
+  bool DebugEnabled() const { return Enabled(Level::Debug); }
+
   void Info(std::string_view message) const;
   void Debug(std::string_view message) const;
   void Warn(std::string_view message) const;

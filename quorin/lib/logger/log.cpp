@@ -129,8 +129,12 @@ void SetLogLevel(std::string_view level) {
 
 Level CurrentLevel() { return static_cast<Level>(g_level.load()); }
 
+bool Enabled(Level level) {
+  return static_cast<int>(level) <= g_level.load(std::memory_order_relaxed);
+}
+
 void Write(Level level, std::string_view message, const Fields& fields) {
-  if (static_cast<int>(level) <= g_level.load()) WriteLine(level, message, fields);
+  if (Enabled(level)) WriteLine(level, message, fields);
   if (level == Level::Fatal) ExitProcess(1);
   if (level == Level::Panic) throw PanicError(std::string(message));
 }

@@ -22,6 +22,9 @@ using Fields = std::unordered_map<std::string, Value>;
 // Anything else sets debug and says so in a warning line.
 void SetLogLevel(std::string_view level);
 Level CurrentLevel();
+// Whether a line at `level` is written at the current level. Lets a caller skip building a line
+// (formatting arguments, copying large values into fields) that would only be dropped.
+bool Enabled(Level level);
 
 // Writes one line without prefix. Any thread. Fatal lines end the process with status 1 (also
 // when the level suppresses them) without running static destructors, since other tasks may still

@@ -219,6 +219,27 @@ TEST_F(LoggerTest, LevelFiltering) {
   EXPECT_EQ(Lines()[0], "time=\"2021-08-05T10:11:12Z\" level=error msg=e\n");
 }
 
+// Enabled is what call sites check before building costly lines, so it must agree with filtering.
+TEST_F(LoggerTest, EnabledAgreesWithFiltering) {
+  auto log = NewCustomLogger("L");
+  SetLogLevel("warn");
+  EXPECT_TRUE(Enabled(Level::Error));
+  EXPECT_TRUE(Enabled(Level::Warning));
+  EXPECT_FALSE(Enabled(Level::Info));
+  EXPECT_FALSE(Enabled(Level::Debug));
+  EXPECT_FALSE(log->DebugEnabled());
+  log->Debugf("d %d", 1);
+  log->DebugFields("d", {{"k", 1}});
+  log->Infof("i %s", "x");
+  log->Info("i");
+  log->Warnf("w %d", 2);
+  ASSERT_EQ(Lines().size(), 1u);
+  EXPECT_EQ(Lines()[0], "time=\"2021-08-05T10:11:12Z\" level=warning msg=\"[L] w 2\"\n");
+  SetLogLevel("debug");
+  EXPECT_TRUE(log->DebugEnabled());
+  EXPECT_TRUE(Enabled(Level::Debug));
+}
+
 TEST_F(LoggerTest, FatalWritesThenExitsWithOne) {
   auto log = NewCustomLogger("App");
   EXPECT_THROW(log->Fatalf("Cannot use custom HTML: %s", "bad"), ExitCalled);

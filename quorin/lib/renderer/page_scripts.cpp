@@ -1,5 +1,7 @@
 #include "quorin/lib/renderer/page_scripts.h"
 
+#include <array>
+
 namespace quorin::renderer {
 
 std::string escapeJS(std::string_view text) {
@@ -36,16 +38,92 @@ std::string bindingScript(std::string_view name) {
   return "window.quorin._.NewBinding('" + std::string(name) + "');";
 }
 
+// Responses and event data may be megabytes: each script is built in one allocation.
 std::string callbackScript(std::string_view response) {
-  return "window.quorin._.Callback('" + std::string(response) + "');";
+  static constexpr std::string_view kHead = "window.quorin._.Callback('", kTail = "');";
+  std::string out;
+  out.reserve(kHead.size() + response.size() + kTail.size());
+  out += kHead;
+  out += response;
+  out += kTail;
+  return out;
 }
 
 std::string notifyScript(std::string_view name, std::string_view dataString) {
-  return "window.quorin._.Notify('" + escapeJS(name) + "'," + std::string(dataString) + ")";
+  static constexpr std::string_view kHead = "window.quorin._.Notify('", kMiddle = "',";
+  const std::string escapedName = escapeJS(name);
+  std::string out;
+  out.reserve(kHead.size() + escapedName.size() + kMiddle.size() + dataString.size() + 1);
+  out += kHead;
+  out += escapedName;
+  out += kMiddle;
+  out += dataString;
+  out += ')';
+  return out;
 }
 
 std::string addScriptScript(std::string_view escapedScript, std::string_view id) {
   return "quorin._.AddScript('" + std::string(escapedScript) + "', '" + std::string(id) + "')";
+}
+
+std::string batchScript(const std::vector<std::string>& scripts) {
+  static constexpr std::string_view kOpen = "try{", kClose = "}catch(e){}\n";
+  std::size_t size = 0;
+  for (const auto& script : scripts) size += kOpen.size() + script.size() + kClose.size();
+  std::string out;
+  out.reserve(size);
+  for (const auto& script : scripts) {
+    out += kOpen;
+    out += script;
+    out += kClose;
+  }
+  return out;
+}
+
+bool batchableResponse(std::string_view response) {
+  // A table, since responses may be megabytes long.
+  static constexpr auto kHex = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : std::string_view("0123456789abcdefABCDEF")) table[c] = true;
+    return table;
+  }();
+  for (char c : response) {
+    if (!kHex[static_cast<unsigned char>(c)]) return false;
+  }
+  return true;
+}
+
+bool batchableEventName(std::string_view name) {
+  std::size_t i = 0;
+  while (i < name.size()) {
+    const auto b0 = static_cast<unsigned char>(name[i]);
+    if (b0 == 0) return false;
+    if (b0 < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    char32_t cp, min;
+    if ((b0 & 0xE0) == 0xC0) {
+      len = 2, cp = b0 & 0x1F, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+      len = 3, cp = b0 & 0x0F, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+      len = 4, cp = b0 & 0x07, min = 0x10000;
+    } else {
+      return false;
+    }
+    if (name.size() - i < len) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto b = static_cast<unsigned char>(name[i + k]);
+      if ((b & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    // Overlong forms, surrogates and values beyond the last code point are ill-formed.
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
 }
 
 }  // namespace quorin::renderer

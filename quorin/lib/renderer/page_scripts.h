@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorin::renderer {
 
@@ -23,5 +24,17 @@ std::string callbackScript(std::string_view response);
 std::string notifyScript(std::string_view name, std::string_view dataString);
 // "quorin._.AddScript('<escapedScript>', '<id>')"
 std::string addScriptScript(std::string_view escapedScript, std::string_view id);
+
+// One script running each of `scripts` in order, each in its own try/catch so that one that throws
+// stops none of the others: "try{<script>}catch(e){}" per script, each on a line of its own.
+std::string batchScript(const std::vector<std::string>& scripts);
+
+// Whether the Callback script of `response` may share a batch: a hex text (the dispatcher's form)
+// cannot break out of its string literal. Anything else runs alone, where a broken script harms
+// only itself.
+bool batchableResponse(std::string_view response);
+// Whether the Notify script of an event named `name` may share a batch: escapeJS keeps the literal
+// whole, but a NUL byte would end the whole script text and ill-formed UTF-8 would void it.
+bool batchableEventName(std::string_view name);
 
 }  // namespace quorin::renderer

@@ -67,6 +67,9 @@ Error WebView::Initialise(interfaces::AppConfig* config, interfaces::IPCManager*
   auto window = webview::NewWebview(std::move(settings));
   if (!window) return window.error();
   window_ = std::move(*window);
+  batcher_ = std::make_unique<ScriptBatcher>(
+      [this](std::function<void()> f) { window_->Dispatch(std::move(f)); },
+      [this](const std::string& script) { (void)window_->Eval(script); });
 
   // Twice, through the guards, so that each limit is applied knowing the other.
   for (int pass = 0; pass < 2; ++pass) {
@@ -86,7 +89,7 @@ Error WebView::Run() {
     log_->Debug("Injecting Firebug");
     evalJS("window.usefirebug=true;");
   }
-  log_->DebugFields("Injecting quorin JS runtime", {{"js", runtimeJS_}});
+  if (log_->DebugEnabled()) log_->DebugFields("Injecting quorin JS runtime", {{"js", runtimeJS_}});
   evalJS(runtimeJS_);
   // Subscribed before the loop runs, so the runtime's "quorin:loaded" cannot be missed.
   eventManager_->On("quorin:loaded", [this](const List&) { Go([this] { startPage(); }); });
@@ -112,18 +115,24 @@ void WebView::startPage() {
 }
 
 void WebView::post(std::function<void()> f) {
-  if (window_) window_->Dispatch(std::move(f));
+  if (batcher_) batcher_->Post(std::move(f));
 }
 
 Error WebView::evalJS(const std::string& js) {
-  log_->DebugFields("Eval", {{"js", excerpt(js)}});
+  if (log_->DebugEnabled()) log_->DebugFields("Eval", {{"js", excerpt(js)}});
   post([this, js] { (void)window_->Eval(js); });
+  return {};
+}
+
+Error WebView::evalGenerated(std::string js) {
+  if (log_->DebugEnabled()) log_->DebugFields("Eval", {{"js", excerpt(js)}});
+  if (batcher_) batcher_->Add(std::move(js));
   return {};
 }
 
 Error WebView::evalJSSync(const std::string& js) {
   std::string escaped = escapeJS(js);
-  log_->DebugFields("EvalSync", {{"js", excerpt(js)}});
+  if (log_->DebugEnabled()) log_->DebugFields("EvalSync", {{"js", excerpt(js)}});
   std::string id =
       Sprintf("syncjs:%lld:%d", static_cast<long long>(std::time(nullptr)), syncNumber());
 
@@ -149,7 +158,10 @@ void WebView::injectCSS(const std::string& css) {
   post([this, css] { window_->InjectCSS(css); });
 }
 
-Error WebView::callback(const std::string& response) { return evalJS(callbackScript(response)); }
+Error WebView::callback(const std::string& response) {
+  if (!batchableResponse(response)) return evalJS(callbackScript(response));
+  return evalGenerated(callbackScript(response));
+}
 
 Error WebView::NewBinding(const std::string& name) {
   bindingCache_.push_back(bindingScript(name));
@@ -172,7 +184,9 @@ Error WebView::NotifyEvent(const messages::EventData* event) {
     data = std::move(*encoded);
   }
   // The name is escaped too: a quote, backslash or line break in it must not break the script.
-  return evalJS(notifyScript(event->Name, json::Quote(data)));
+  std::string script = notifyScript(event->Name, json::Quote(data));
+  if (!batchableEventName(event->Name)) return evalJS(script);
+  return evalGenerated(std::move(script));
 }
 
 Error WebView::SetColour(const std::string& colour) {

@@ -9,6 +9,7 @@
 // not run on it (dialogs called there run inline).
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 
 #include "quorin/lib/interfaces/interfaces.h"
 #include "quorin/lib/logger/custom.h"
+#include "quorin/lib/renderer/script_batcher.h"
 
 namespace quorin::renderer {
 
@@ -51,6 +53,9 @@ class WebView final : public interfaces::Renderer {
 
  private:
   Error evalJS(const std::string& js);
+  // A generated script (a call result or an event) whose text cannot break others: handed to the
+  // batcher, so that a burst of results or events costs a few evaluations instead of one each.
+  Error evalGenerated(std::string js);
   // Returns once the page has confirmed that the script ran; never on the main thread.
   Error evalJSSync(const std::string& js);
   void injectCSS(const std::string& css);
@@ -60,7 +65,8 @@ class WebView final : public interfaces::Renderer {
   // Bindings, stylesheet, script, "quorin:ready"; on a task of its own after "quorin:loaded".
   void startPage();
   std::string dialog(int type, int flags, const std::string& title, const std::string& filter);
-  // Posts f to the main thread; dropped when there is no window.
+  // Posts f to the main thread, after every script handed over before it; dropped when there is
+  // no window.
   void post(std::function<void()> f);
   bool resizable(const char* refusal) const;
 
@@ -72,6 +78,9 @@ class WebView final : public interfaces::Renderer {
   // Filled by the binding registry's Start before Run, read after "quorin:loaded": no overlap.
   std::vector<std::string> bindingCache_;
   std::atomic<bool> maximumSizeSet_ = false;
+  // Every post to the window goes through it. Made with the window, before any other thread
+  // posts.
+  std::unique_ptr<ScriptBatcher> batcher_;
   const std::string runtimeJS_;
   std::thread::id mainThread_;
 };

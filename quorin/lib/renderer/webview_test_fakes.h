@@ -59,8 +59,9 @@ class FakeEvents : public interfaces::EventManager, public Monitor {
       std::lock_guard lock(mu_);
       emitted_.push_back(name);
       if (auto it = listeners_.find(name); it != listeners_.end()) listeners = it->second;
+      // Under the lock: a waiter that wakes may end the test and destroy this fake at once.
+      changed_.notify_all();
     }
-    changed_.notify_all();
     for (auto& listener : listeners) Go([listener, data] { listener(data); });
   }
   void On(const std::string& name, interfaces::EventCallback callback) override {
@@ -103,8 +104,8 @@ class FakeIPC : public interfaces::IPCManager, public Monitor {
     {
       std::lock_guard lock(mu_);
       messages_.push_back(message);
+      changed_.notify_all();
     }
-    changed_.notify_all();
     auto parsed = json::Read(message);
     if (!parsed || !parsed->is_map()) return;
     const Map& m = parsed->as_map();

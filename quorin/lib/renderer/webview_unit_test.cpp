@@ -101,6 +101,38 @@ TEST(PageScripts, Texts) {
   EXPECT_EQ(notifyScript("it's\\\n", "\"[]\""), "window.quorin._.Notify('it\\'s\\\\\\n',\"[]\")");
 }
 
+TEST(BatchScript, EachScriptGuardedInOrder) {
+  EXPECT_EQ(batchScript({"a();", "b()"}), "try{a();}catch(e){}\ntry{b()}catch(e){}\n");
+  EXPECT_EQ(batchScript({}), "");
+}
+
+// Only scripts that cannot break the shared script text may join a batch.
+TEST(BatchScript, WhatMayJoin) {
+  struct Case {
+    std::string text;
+    bool response, eventName;
+  } cases[] = {
+      {"", true, true},
+      {"7b7d0aFF", true, true},
+      {"7b'", false, true},
+      {"7b\\", false, true},
+      {"7b\n7d", false, true},
+      {"it's\n\\q", false, true},
+      {"caf\xc3\xa9 \xe2\x80\xa8 \xf0\x9f\x98\x80", false, true},
+      {std::string("a\0b", 3), false, false},
+      {"\xff", false, false},
+      {"\xc3", false, false},              // cut short
+      {"\xc0\xaf", false, false},          // overlong
+      {"\xed\xa0\x80", false, false},      // surrogate
+      {"\xf4\x90\x80\x80", false, false},  // beyond U+10FFFF
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    EXPECT_EQ(batchableResponse(c.text), c.response);
+    EXPECT_EQ(batchableEventName(c.text), c.eventName);
+  }
+}
+
 TEST(ClampSize, Table) {
   struct Case {
     int w, h, minW, minH, maxW, maxH;

@@ -1,27 +1,26 @@
-// The bridge's network side; the only file that includes the network library.
+// The bridge's network side up to the WebSocket handshake; the only file that includes the
+// network library.
 //
-// One io thread (the caller of Serve) runs every network operation. Each socket has a strand of
-// its own; the session tasks reach a connection only through blocking Read/Write/Close calls,
-// which post the operation to the strand and wait for its result. A connection that has ended is
-// marked stopped under its mutex, and from then on those calls return at once without posting, so
-// nothing can wait on an io thread that has already left.
+// One io thread (the caller of Serve) accepts, reads the HTTP requests, answers them or completes
+// the upgrade. From then on the socket belongs to a SocketConnection, which the session's tasks
+// drive directly; the io thread only keeps count of the connections, so that Stop can give them
+// their grace period and Serve can return once the last has ended.
 
 #include "quorin/lib/renderer/bridge/server.h"
 
 #include <atomic>
-#include <future>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+
+#include "quorin/lib/renderer/bridge/socket_connection.h"
 
 namespace quorin::renderer::bridge {
 namespace {
@@ -51,175 +50,12 @@ std::string AddressText(const tcp::endpoint& endpoint) {
 
 class ServerImpl;
 
-class WsConnection final : public Connection, public std::enable_shared_from_this<WsConnection> {
- public:
-  WsConnection(std::shared_ptr<asio::io_context> io, tcp::socket socket, std::string remote,
-               ServerImpl* server)
-      : io_(std::move(io)),
-        ws_(std::move(socket)),
-        timer_(ws_.get_executor()),
-        remote_(std::move(remote)),
-        server_(server) {}
-
-  ReadResult Read() override {
-    std::future<ReadResult> result;
-    {
-      std::lock_guard lock(mu_);
-      if (stopped_) return {ReadResult::Kind::Failed, {}, Error(stop_reason_)};
-      read_.emplace();
-      result = read_->get_future();
-      asio::post(ws_.get_executor(), [self = shared_from_this()] { self->DoRead(); });
-    }
-    return result.get();
-  }
-
-  Error Write(const std::string& text, std::chrono::milliseconds deadline) override {
-    std::future<Error> result;
-    {
-      std::lock_guard lock(mu_);
-      if (stopped_) return Error(stop_reason_);
-      write_.emplace();
-      result = write_->get_future();
-      asio::post(ws_.get_executor(), [self = shared_from_this(), text, deadline] {
-        self->DoWrite(text, deadline);
-      });
-    }
-    return result.get();
-  }
-
-  void Close(std::chrono::milliseconds deadline) override {
-    std::future<Error> result;
-    {
-      std::lock_guard lock(mu_);
-      if (stopped_) return;
-      write_.emplace();
-      result = write_->get_future();
-      asio::post(ws_.get_executor(), [self = shared_from_this(), deadline] { self->DoClose(deadline); });
-    }
-    result.wait();
-  }
-
-  const std::string& RemoteAddress() const override { return remote_; }
-
-  // Io thread. Completes the opening handshake for the already read request.
-  template <typename Done>
-  void Accept(http::request<http::string_body> request, Done done) {
-    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-    ws_.async_accept(request, [self = shared_from_this(), done](beast::error_code ec) mutable {
-      done(ec);
-    });
-  }
-
-  // On the strand (or on the io thread once nothing runs any more). Ends the connection: pending
-  // and later calls fail with `why`, the socket closes, the server forgets the connection.
-  void Finish(const std::string& why);
-
- private:
-  void DoRead() {
-    if (IsStopped()) return;
-    ws_.async_read(in_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      if (ec == websocket::error::closed) {
-        self->ResolveRead({ReadResult::Kind::Closed, {}, {}});
-        self->Finish("the connection is closed");
-      } else if (ec) {
-        self->Finish(ec.message());
-      } else {
-        std::string text = beast::buffers_to_string(self->in_.data());
-        self->in_.consume(self->in_.size());
-        self->ResolveRead({ReadResult::Kind::Message, std::move(text), {}});
-      }
-    });
-  }
-
-  void DoWrite(std::string text, std::chrono::milliseconds deadline) {
-    if (IsStopped()) return;
-    out_ = std::move(text);
-    ws_.text(true);
-    StartDeadline(deadline, "write deadline exceeded");
-    ws_.async_write(asio::buffer(out_), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-      self->StopDeadline();
-      if (ec) {
-        self->Finish(ec.message());
-      } else {
-        self->ResolveWrite({});
-      }
-    });
-  }
-
-  void DoClose(std::chrono::milliseconds deadline) {
-    if (IsStopped()) return;
-    StartDeadline(deadline, "close deadline exceeded");
-    ws_.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code ec) {
-      self->StopDeadline();
-      self->ResolveWrite(ec ? Error(ec.message()) : Error());
-      self->Finish("the connection is closed");
-    });
-  }
-
-  // One write or close at a time; `deadline_id_` tells a late timer from the current one.
-  void StartDeadline(std::chrono::milliseconds deadline, std::string why) {
-    const auto id = ++deadline_id_;
-    deadline_armed_ = true;
-    timer_.expires_after(deadline);
-    timer_.async_wait([self = shared_from_this(), id, why](beast::error_code ec) {
-      if (!ec && self->deadline_armed_ && self->deadline_id_ == id) self->Finish(why);
-    });
-  }
-
-  void StopDeadline() {
-    deadline_armed_ = false;
-    timer_.cancel();
-  }
-
-  bool IsStopped() {
-    std::lock_guard lock(mu_);
-    return stopped_;
-  }
-
-  void ResolveRead(ReadResult result) {
-    std::optional<std::promise<ReadResult>> read;
-    {
-      std::lock_guard lock(mu_);
-      read.swap(read_);
-    }
-    if (read) read->set_value(std::move(result));
-  }
-
-  void ResolveWrite(Error error) {
-    std::optional<std::promise<Error>> write;
-    {
-      std::lock_guard lock(mu_);
-      write.swap(write_);
-    }
-    if (write) write->set_value(std::move(error));
-  }
-
-  // Declared first so that the context outlives the socket that is registered with it.
-  std::shared_ptr<asio::io_context> io_;
-  websocket::stream<tcp::socket> ws_;
-  asio::steady_timer timer_;
-  const std::string remote_;
-  ServerImpl* const server_;
-
-  // Strand only.
-  beast::flat_buffer in_;
-  std::string out_;
-  bool finished_ = false;
-  bool deadline_armed_ = false;
-  unsigned long long deadline_id_ = 0;
-
-  std::mutex mu_;  // guards what the session tasks touch
-  bool stopped_ = false;
-  std::string stop_reason_;
-  std::optional<std::promise<ReadResult>> read_;
-  std::optional<std::promise<Error>> write_;
-};
-
-// One accepted socket until its request has been answered or upgraded.
+// One accepted socket until its request has been answered or its upgrade completed.
 class HttpPeer final : public std::enable_shared_from_this<HttpPeer> {
  public:
   HttpPeer(ServerImpl* server, tcp::socket socket, std::string remote)
-      : server_(server), socket_(std::move(socket)), timer_(socket_.get_executor()), remote_(std::move(remote)) {
+      : server_(server), ws_(std::move(socket)), socket_(ws_.next_layer()), timer_(socket_.get_executor()),
+        remote_(std::move(remote)) {
     parser_.body_limit(kMaxRequestBody);
   }
 
@@ -235,9 +71,12 @@ class HttpPeer final : public std::enable_shared_from_this<HttpPeer> {
  private:
   void OnRequest(beast::error_code ec);
   void Respond(http::status status, std::string body);
+  void Upgrade(http::request<http::string_body> request);
+  void OnUpgraded(beast::error_code ec);
 
   ServerImpl* const server_;
-  tcp::socket socket_;
+  websocket::stream<tcp::socket> ws_;  // for the opening handshake only
+  tcp::socket& socket_;
   asio::steady_timer timer_;
   const std::string remote_;
   beast::flat_buffer buffer_;
@@ -297,7 +136,7 @@ class ServerImpl final : public Server {
     io_->run();
     // Nothing runs any more: end what is left directly.
     auto left = std::move(connections_);
-    for (const auto& connection : left) connection->Finish("the server has stopped");
+    for (const auto& [raw, connection] : left) connection->Finish("the server has stopped");
   }
 
   void Stop() override {
@@ -311,25 +150,19 @@ class ServerImpl final : public Server {
   const logger::CustomLogger& log() const { return log_; }
   const AdmissionPolicy& policy() const { return policy_; }
   bool stopping() const { return stopping_; }
-  const std::shared_ptr<asio::io_context>& io() const { return io_; }
 
   void TrackPeer(const std::shared_ptr<HttpPeer>& peer) { peers_[peer.get()] = peer; }
   void ForgetPeer(HttpPeer* peer) { peers_.erase(peer); }
 
-  void Track(const std::shared_ptr<WsConnection>& connection) { connections_.insert(connection); }
-
-  void Forget(WsConnection* connection) {
-    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
-      if (it->get() == connection) {
-        connections_.erase(it);
-        break;
-      }
-    }
-    if (stopping_ && connections_.empty()) FinishStop();
-  }
-
-  void Upgraded(const std::shared_ptr<WsConnection>& connection) {
-    log_.Infof("Connection from frontend accepted [%s].", connection->RemoteAddress().c_str());
+  // Takes over the socket of a completed upgrade and hands the connection to the sessions.
+  void Upgraded(int fd, const std::string& remote, std::string received) {
+    auto connection = SocketConnection::New(fd, remote, std::move(received),
+                                            [io = io_, this](SocketConnection* ended) {
+                                              // Any thread: the table is the io thread's.
+                                              asio::post(*io, [this, ended] { Forget(ended); });
+                                            });
+    connections_[connection.get()] = connection;
+    log_.Infof("Connection from frontend accepted [%s].", remote.c_str());
     on_connection_(connection);
   }
 
@@ -375,8 +208,15 @@ class ServerImpl final : public Server {
     grace_.async_wait([this](beast::error_code ec) {
       if (ec) return;
       auto left = connections_;
-      for (const auto& connection : left) connection->Finish("the server has stopped");
+      for (const auto& [raw, connection] : left) connection->Finish("the server has stopped");
     });
+  }
+
+  // A connection has ended (posted by its Finish). The key is only compared: the table's own
+  // reference keeps the connection, and so its address, until this erases it.
+  void Forget(SocketConnection* connection) {
+    connections_.erase(connection);
+    if (stopping_ && connections_.empty()) FinishStop();
   }
 
   void FinishStop() {
@@ -400,28 +240,8 @@ class ServerImpl final : public Server {
   bool stopping_ = false;
   bool stopped_ = false;
   std::unordered_map<HttpPeer*, std::weak_ptr<HttpPeer>> peers_;
-  std::unordered_set<std::shared_ptr<WsConnection>> connections_;
+  std::unordered_map<SocketConnection*, std::shared_ptr<SocketConnection>> connections_;
 };
-
-void WsConnection::Finish(const std::string& why) {
-  if (finished_) return;
-  finished_ = true;
-  std::optional<std::promise<ReadResult>> read;
-  std::optional<std::promise<Error>> write;
-  {
-    std::lock_guard lock(mu_);
-    stopped_ = true;
-    stop_reason_ = why;
-    read.swap(read_);
-    write.swap(write_);
-  }
-  if (read) read->set_value({ReadResult::Kind::Failed, {}, Error(why)});
-  if (write) write->set_value(Error(why));
-  beast::error_code ec;
-  ws_.next_layer().close(ec);
-  timer_.cancel();
-  server_->Forget(this);
-}
 
 void HttpPeer::Start() {
   timer_.expires_after(kRequestTimeout);
@@ -443,8 +263,8 @@ bool IsValidUpgrade(const http::request<http::string_body>& request) {
 
 void HttpPeer::OnRequest(beast::error_code ec) {
   timer_.cancel();
-  server_->ForgetPeer(this);
   if (ec || server_->stopping()) {
+    server_->ForgetPeer(this);
     beast::error_code close_ec;
     socket_.close(close_ec);
     return;
@@ -476,21 +296,37 @@ void HttpPeer::OnRequest(beast::error_code ec) {
     return;
   }
 
-  auto connection = std::make_shared<WsConnection>(server_->io(), std::move(socket_), remote_, server_);
-  server_->Track(connection);
-  ServerImpl* server = server_;
-  connection->Accept(std::move(request), [server, connection](beast::error_code accept_ec) {
-    if (accept_ec) {
-      connection->Finish(accept_ec.message());
-    } else if (server->stopping()) {
-      connection->Finish("the server has stopped");
-    } else {
-      server->Upgraded(connection);
-    }
-  });
+  Upgrade(std::move(request));
 }
 
+// Until the handshake is done the peer stays known to the server, so that Stop can abort it.
+void HttpPeer::Upgrade(http::request<http::string_body> request) {
+  websocket::stream_base::timeout timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+  // Idle connections are the SocketConnection's to watch; the stream only answers the handshake.
+  timeouts.idle_timeout = websocket::stream_base::none();
+  timeouts.keep_alive_pings = false;
+  ws_.set_option(timeouts);
+  ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->OnUpgraded(ec); });
+}
+
+void HttpPeer::OnUpgraded(beast::error_code ec) {
+  server_->ForgetPeer(this);
+  if (!ec && !server_->stopping()) {
+    // Bytes the page sent right after its request belong to the WebSocket.
+    std::string received = beast::buffers_to_string(buffer_.data());
+    const int fd = socket_.release(ec);
+    if (!ec) {
+      server_->Upgraded(fd, remote_, std::move(received));
+      return;
+    }
+  }
+  beast::error_code close_ec;
+  socket_.close(close_ec);
+}
+
+// Answered requests finish even while the server stops.
 void HttpPeer::Respond(http::status status, std::string body) {
+  server_->ForgetPeer(this);
   response_ = http::response<http::string_body>(status, 11);
   response_.set(http::field::content_type, "text/plain; charset=utf-8");
   response_.set("X-Content-Type-Options", "nosniff");

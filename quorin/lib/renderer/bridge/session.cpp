@@ -144,7 +144,8 @@ void session::start(bool first) {
       }
       break;
     }
-    log_->Debugf("Got message: %s\n", QuoteForLog(read.text).c_str());
+    // Quoting a message costs more than the rest of its way in; only when the line is written.
+    if (log_->DebugEnabled()) log_->Debugf("Got message: %s\n", QuoteForLog(read.text).c_str());
     ipc_->Dispatch(read.text, callback);
     if (done()) break;
   }
@@ -167,6 +168,23 @@ void session::evalJS(std::string_view text, messageType kind) {
 
 void session::sendMessage(std::string text) {
   if (done()) return;
+  // With the writer idle and nothing queued, send it from here: handing it to the writer would
+  // cost a task switch on every call result. The connection never waits in TryWrite; whatever
+  // the socket does not take at once is left to the writer.
+  if (conn_ && writeChan_.Claim()) {
+    auto sent = conn_->TryWrite(text, kWriteDeadline);
+    if (sent.error) {
+      writeFailed(sent.error);
+      writeChan_.Release(std::nullopt, false);
+      return;
+    }
+    if (sent.taken) {
+      writeChan_.Release(std::nullopt, sent.needs_flush);
+    } else {
+      writeChan_.Release(std::move(text), false);
+    }
+    return;
+  }
   writeChan_.Push(std::move(text));  // false once the session has ended: dropped
 }
 
@@ -182,18 +200,24 @@ void session::Shutdown() {
   log_->Debugf("session %s exit", Identifier().c_str());
 }
 
+void session::writeFailed(const Error& err) {
+  log_->Debug(err.message());
+  // Nobody will take messages any more: release waiting senders and drop later ones.
+  done_ = true;
+  writeChan_.Close();
+}
+
 std::string session::Identifier() const { return conn_ ? conn_->RemoteAddress() : std::string(); }
 
 void session::writePump() {
   log_->Debugf("Session %s - writePump start", Identifier().c_str());
-  while (auto message = writeChan_.Next()) {
-    if (auto err = conn_->Write(*message, kWriteDeadline)) {
-      log_->Debug(err.message());
-      // Nobody will take messages any more: release waiting senders and drop later ones.
-      done_ = true;
-      writeChan_.Close();
+  // Everything queued since the last wake-up goes out in one write.
+  while (auto batch = writeChan_.NextBatch()) {
+    if (auto err = conn_->WriteBatch(*batch, kWriteDeadline)) {
+      writeFailed(err);  // before the outbox frees space, so waiting senders see it closed
       return;
     }
+    writeChan_.Written();
   }
   // Shut down: tell the page, so that its socket closes rather than hangs.
   conn_->Close(kWriteDeadline);

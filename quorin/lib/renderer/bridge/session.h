@@ -1,7 +1,8 @@
 #pragma once
 // session: one page connected to the bridge. A reader task (start) passes the page's messages to
-// the dispatcher; a writer task (writePump) is the only one that writes to the connection, taking
-// messages from writeChan in the order they were queued.
+// the dispatcher; a writer task (writePump) writes what is queued in writeChan, in the order it was
+// queued. A sender that finds writeChan empty and the writer idle writes its message itself (see
+// Outbox), so a call result reaches the page without waking the writer.
 
 #include <atomic>
 #include <functional>
@@ -49,7 +50,8 @@ class session : public std::enable_shared_from_this<session> {
   void evalJS(std::string_view text, messageType kind);
 
   // Queues `text` unless the session is done (then it is dropped). Waits while writeChan is full,
-  // but never once the writer has ended. Any thread.
+  // but never once the writer has ended. With writeChan empty and the writer idle, sends it at
+  // once instead, never waiting on the socket. Any thread.
   void sendMessage(std::string text);
 
   // Handed to the dispatcher with every message: queues "c" + data.
@@ -68,6 +70,8 @@ class session : public std::enable_shared_from_this<session> {
           interfaces::IPCManager* ipc, interfaces::EventManager* eventManager, Owner owner);
 
   void writePump();
+  // A write has failed: the session is done, senders are released.
+  void writeFailed(const Error& err);
   // Once per session, whichever way it ends.
   void closed();
 

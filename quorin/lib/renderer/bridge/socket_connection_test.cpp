@@ -1,0 +1,235 @@
+// A SocketConnection over one end of a socket pair; the test plays the page on the other end,
+// byte by byte.
+#include "quorin/lib/renderer/bridge/socket_connection.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+namespace quorin::renderer::bridge {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+// A frame as a page sends it: masked, with a fixed key.
+std::string PageFrame(Opcode opcode, std::string payload, bool fin = true) {
+  std::string frame;
+  frame += static_cast<char>((fin ? 0x80 : 0) | static_cast<int>(opcode));
+  if (payload.size() < 126) {
+    frame += static_cast<char>(0x80 | payload.size());
+  } else {
+    frame += "\xfe"s;
+    frame += static_cast<char>(payload.size() >> 8);
+    frame += static_cast<char>(payload.size() & 0xff);
+  }
+  const std::array<std::uint8_t, 4> mask{0x11, 0x22, 0x33, 0x44};
+  frame.append(reinterpret_cast<const char*>(mask.data()), 4);
+  Unmask(payload.data(), payload.size(), mask);  // masking is the same XOR
+  return frame + payload;
+}
+
+class SocketConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0); }
+  void TearDown() override {
+    if (!connection_ && fds_[0] >= 0) ::close(fds_[0]);  // else the connection closes it
+    connection_.reset();
+    if (fds_[1] >= 0) ::close(fds_[1]);
+    fds_[0] = fds_[1] = -1;
+  }
+
+  void Open(SocketConnection::Limits limits = {}, std::string received = {}) {
+    connection_ = SocketConnection::New(fds_[0], "127.0.0.1:40000", std::move(received),
+                                        [this](SocketConnection*) { ended_++; }, limits);
+  }
+
+  void PageSends(const std::string& bytes) {
+    ASSERT_EQ(::send(fds_[1], bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Exactly `size` bytes from the page's end, eventually within 2 s; fewer if the socket ends.
+  std::string PageReceives(std::size_t size) {
+    std::string out;
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    while (out.size() < size && std::chrono::steady_clock::now() < until) {
+      pollfd descriptor{fds_[1], POLLIN, 0};
+      if (::poll(&descriptor, 1, 50) <= 0) continue;
+      char buffer[65536];
+      const ssize_t n = ::recv(fds_[1], buffer, std::min(size - out.size(), sizeof buffer), 0);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+
+  // True when the page's end sees the connection closed, eventually within 2 s.
+  bool PageSeesEnd() {
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd descriptor{fds_[1], POLLIN, 0};
+      if (::poll(&descriptor, 1, 50) <= 0) continue;
+      char buffer[4096];
+      if (::recv(fds_[1], buffer, sizeof buffer, 0) <= 0) return true;
+    }
+    return false;
+  }
+
+  int fds_[2] = {-1, -1};
+  std::shared_ptr<SocketConnection> connection_;
+  std::atomic<int> ended_{0};
+};
+
+TEST_F(SocketConnectionTest, FragmentsMakeOneMessageAndPingsAreAnsweredBetweenThem) {
+  Open({}, PageFrame(Opcode::Text, "{\"type\":", false));  // bytes read with the handshake
+  PageSends(PageFrame(Opcode::Ping, "p1") + PageFrame(Opcode::Continuation, "\"call\"", false) +
+            PageFrame(Opcode::Continuation, "}") + PageFrame(Opcode::Binary, "two"));
+  ReadResult first = connection_->Read();
+  EXPECT_EQ(first.kind, ReadResult::Kind::Message);
+  EXPECT_EQ(first.text, "{\"type\":\"call\"}");
+  EXPECT_EQ(connection_->Read().text, "two");
+  EXPECT_EQ(PageReceives(4), "\x8a\x02p1"s);
+}
+
+TEST_F(SocketConnectionTest, MalformedInputFailsTheConnectionWithItsCloseCode) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string close_frame;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"unmasked", "\x81\x02hi"s, "\x88\x02\x03\xea"s, "unmasked frame"},
+      {"text not UTF-8", PageFrame(Opcode::Text, "\xc0\xaf"), "\x88\x02\x03\xef"s, "invalid UTF-8 in a text message"},
+      {"too big", PageFrame(Opcode::Text, std::string(17, 'x')), "\x88\x02\x03\xf1"s, "message too big"},
+      {"fragments too big", PageFrame(Opcode::Text, std::string(10, 'x'), false) +
+                                PageFrame(Opcode::Continuation, std::string(10, 'x')),
+       "\x88\x02\x03\xf1"s, "message too big"},
+      {"continuation first", PageFrame(Opcode::Continuation, "x"), "\x88\x02\x03\xea"s,
+       "continuation frame without a message"},
+      {"message inside a message", PageFrame(Opcode::Text, "a", false) + PageFrame(Opcode::Text, "b"),
+       "\x88\x02\x03\xea"s, "new message inside a fragmented one"},
+      {"bad close code", PageFrame(Opcode::Close, "\x03\xed"s), "\x88\x02\x03\xea"s, "bad close code"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ended_ = 0;
+    Open({.max_message = 16});
+    PageSends(c.bytes);
+    ReadResult read = connection_->Read();
+    EXPECT_EQ(read.kind, ReadResult::Kind::Failed);
+    EXPECT_EQ(read.error.message(), c.error);
+    EXPECT_EQ(PageReceives(c.close_frame.size()), c.close_frame);
+    EXPECT_TRUE(PageSeesEnd());
+    EXPECT_EQ(ended_, 1);
+    EXPECT_EQ(connection_->Write("late", 1s).message(), c.error);
+  }
+}
+
+TEST_F(SocketConnectionTest, PageCloseIsAnsweredWithItsCode) {
+  Open();
+  PageSends(PageFrame(Opcode::Close, "\x03\xe9" "bye"s));
+  EXPECT_EQ(connection_->Read().kind, ReadResult::Kind::Closed);
+  EXPECT_EQ(PageReceives(4), "\x88\x02\x03\xe9"s);
+  EXPECT_TRUE(PageSeesEnd());
+  EXPECT_EQ(ended_, 1);
+  connection_->Close(1s);  // already over: returns at once
+}
+
+TEST_F(SocketConnectionTest, WritesAreUnmaskedTextFramesInOrder) {
+  Open();
+  EXPECT_FALSE(connection_->Write("hi", 1s));
+  const auto tried = connection_->TryWrite("there", 1s);
+  EXPECT_TRUE(tried.taken);
+  EXPECT_FALSE(tried.needs_flush);
+  EXPECT_FALSE(connection_->WriteBatch({"a", std::string(300, 'b')}, 1s));
+  EXPECT_EQ(PageReceives(4 + 7 + 3 + 304), "\x81\x02hi\x81\x05there\x81\x01" "a\x81\x7e\x01\x2c"s + std::string(300, 'b'));
+}
+
+TEST_F(SocketConnectionTest, WhatTryWriteLeavesGoesOutBeforeTheNextBatch) {
+  const int small = 4096;
+  ::setsockopt(fds_[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  Open();
+  const std::string big(1 << 20, 'x');
+  const auto tried = connection_->TryWrite(big, 2s);
+  ASSERT_TRUE(tried.taken);
+  EXPECT_TRUE(tried.needs_flush);
+  EXPECT_FALSE(connection_->TryWrite("next", 2s).taken);  // the rest must go first
+
+  auto page = std::async(std::launch::async, [this, &big] { return PageReceives(10 + big.size() + 6); });
+  EXPECT_FALSE(connection_->WriteBatch({"next"}, 2s));
+  EXPECT_EQ(page.get(), "\x81\x7f\x00\x00\x00\x00\x00\x10\x00\x00"s + big + "\x81\x04next");
+}
+
+TEST_F(SocketConnectionTest, PageThatStopsReadingMissesTheWriteDeadline) {
+  Open();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(connection_->Write(std::string(8 << 20, 'x'), 100ms).message(), "write deadline exceeded");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_EQ(ended_, 1);
+  EXPECT_EQ(connection_->Read().error.message(), "write deadline exceeded");
+}
+
+TEST_F(SocketConnectionTest, CloseWaitsForTheAnswerReadingItselfWhenNobodyReads) {
+  Open();
+  auto closing = std::async(std::launch::async, [this] { connection_->Close(2s); });
+  EXPECT_EQ(PageReceives(4), "\x88\x02\x03\xe8"s);
+  EXPECT_EQ(closing.wait_for(50ms), std::future_status::timeout);
+  // A late message is dropped; the answer ends the connection.
+  PageSends(PageFrame(Opcode::Text, "late") + PageFrame(Opcode::Close, "\x03\xe8"s));
+  EXPECT_EQ(closing.wait_for(2s), std::future_status::ready);
+  EXPECT_EQ(ended_, 1);
+  EXPECT_EQ(connection_->Read().kind, ReadResult::Kind::Failed);
+}
+
+TEST_F(SocketConnectionTest, CloseGivesUpOnASilentPage) {
+  Open();
+  std::thread reader([this] { EXPECT_EQ(connection_->Read().error.message(), "close deadline exceeded"); });
+  const auto start = std::chrono::steady_clock::now();
+  connection_->Close(100ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  reader.join();
+  EXPECT_EQ(ended_, 1);
+  EXPECT_TRUE(PageSeesEnd());
+}
+
+TEST_F(SocketConnectionTest, FinishFromAnotherThreadWakesTheReader) {
+  Open();
+  auto read = std::async(std::launch::async, [this] { return connection_->Read(); });
+  EXPECT_EQ(read.wait_for(50ms), std::future_status::timeout);
+  connection_->Finish("the server has stopped");
+  connection_->Finish("again");
+  ASSERT_EQ(read.wait_for(2s), std::future_status::ready);
+  EXPECT_EQ(read.get().error.message(), "the server has stopped");
+  EXPECT_EQ(ended_, 1);
+}
+
+TEST_F(SocketConnectionTest, QuietPageIsPingedThenDropped) {
+  Open({.idle = 300ms});
+  auto read = std::async(std::launch::async, [this] { return connection_->Read(); });
+  EXPECT_EQ(PageReceives(2), "\x89\x00"s);
+  ASSERT_EQ(read.wait_for(2s), std::future_status::ready);
+  EXPECT_EQ(read.get().error.message(), "timeout");
+  EXPECT_TRUE(PageSeesEnd());
+}
+
+TEST_F(SocketConnectionTest, AnsweredPingKeepsThePage) {
+  Open({.idle = 300ms});
+  auto read = std::async(std::launch::async, [this] { return connection_->Read(); });
+  EXPECT_EQ(PageReceives(2), "\x89\x00"s);
+  PageSends(PageFrame(Opcode::Pong, ""));
+  EXPECT_EQ(PageReceives(2), "\x89\x00"s);  // pinged again after the next quiet spell
+  PageSends(PageFrame(Opcode::Text, "still here"));
+  ASSERT_EQ(read.wait_for(2s), std::future_status::ready);
+  EXPECT_EQ(read.get().text, "still here");
+}
+
+}  // namespace
+}  // namespace quorin::renderer::bridge
