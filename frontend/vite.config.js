@@ -74,6 +74,11 @@ export default defineConfig(({ command }) => ({
   plugins: [vue({ features: { componentIdGenerator: componentId } }), bridgeClientPlugin(), exactStylesheetPlugin()],
   define: command === 'build' ? { 'process.env.NODE_ENV': JSON.stringify('production') } : {},
   server: { port: 8080, strictPort: true },
+  // Prepared when the dev server starts, so a first page load is not reloaded for them.
+  optimizeDeps: {
+    include: ['vue', 'vue-router', 'vuex', 'core-js/stable/array/iterator', 'core-js/stable/promise',
+      'core-js/stable/object/assign', 'core-js/stable/promise/finally'],
+  },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -74,7 +74,10 @@ async function startBridge(port) {
   return bridge;
 }
 
-const heading = (page) => page.evaluate(() => document.querySelector('.hello h1')?.textContent ?? null);
+// The dev server may reload the page once while it prepares dependencies; a read that meets the
+// reload is simply not there yet.
+const heading = (page) => page.evaluate(() => document.querySelector('.hello h1')?.textContent ?? null)
+  .catch(() => null);
 
 describe('Marbleway in a browser through the development bridge', () => {
   let browser;
