@@ -57,46 +57,6 @@ std::string Hex(const char* format, unsigned value) {
   return buf;
 }
 
-std::string Quote(std::string_view text) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size();) {
-    char32_t cp = 0;
-    const std::size_t len = DecodeUtf8(text, i, cp);
-    if (len == 0) {
-      out += Hex("\\x%02x", static_cast<unsigned char>(text[i]));
-      ++i;
-      continue;
-    }
-    if (cp == '"' || cp == '\\') {
-      out += '\\';
-      out += static_cast<char>(cp);
-    } else if (cp >= 0x20 && cp < 0x7F) {
-      out += static_cast<char>(cp);
-    } else if (cp >= 0x80 && IsPrintableNonAscii(cp)) {
-      out.append(text.substr(i, len));
-    } else {
-      switch (cp) {
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\v': out += "\\v"; break;
-        default:
-          if (cp < 0x20 || cp == 0x7F) {
-            out += Hex("\\x%02x", static_cast<unsigned>(cp));
-          } else if (cp < 0x10000) {
-            out += Hex("\\u%04x", static_cast<unsigned>(cp));
-          } else {
-            out += Hex("\\U%08x", static_cast<unsigned>(cp));
-          }
-      }
-    }
-    i += len;
-  }
-  return out + "\"";
-}
 
 // Number of characters (code points) in UTF-8 text, for padding.
 std::size_t CharCount(std::string_view text) {
@@ -133,7 +93,7 @@ SortedFields PrepareFields(const Fields& fields) {
 
 std::string QuoteIfNeeded(std::string_view text) {
   for (unsigned char c : text) {
-    if (!IsBare(c)) return Quote(text);
+    if (!IsBare(c)) return QuoteText(text);
   }
   return std::string(text);
 }
@@ -220,3 +180,48 @@ std::string FormatPlain(Level level, std::string_view message, const SortedField
 }
 
 }  // namespace quorin::logger::internal
+
+namespace quorin::logger {
+
+std::string QuoteText(std::string_view text) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp = 0;
+    const std::size_t len = internal::DecodeUtf8(text, i, cp);
+    if (len == 0) {
+      out += internal::Hex("\\x%02x", static_cast<unsigned char>(text[i]));
+      ++i;
+      continue;
+    }
+    if (cp == '"' || cp == '\\') {
+      out += '\\';
+      out += static_cast<char>(cp);
+    } else if (cp >= 0x20 && cp < 0x7F) {
+      out += static_cast<char>(cp);
+    } else if (cp >= 0x80 && internal::IsPrintableNonAscii(cp)) {
+      out.append(text.substr(i, len));
+    } else {
+      switch (cp) {
+        case '\a': out += "\\a"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\v': out += "\\v"; break;
+        default:
+          if (cp < 0x20 || cp == 0x7F) {
+            out += internal::Hex("\\x%02x", static_cast<unsigned>(cp));
+          } else if (cp < 0x10000) {
+            out += internal::Hex("\\u%04x", static_cast<unsigned>(cp));
+          } else {
+            out += internal::Hex("\\U%08x", static_cast<unsigned>(cp));
+          }
+      }
+    }
+    i += len;
+  }
+  return out + "\"";
+}
+
+}  // namespace quorin::logger

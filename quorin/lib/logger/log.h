@@ -31,6 +31,9 @@ bool Enabled(Level level);
 // be running; panic lines throw PanicError after writing.
 void Write(Level level, std::string_view message, const Fields& fields = {});
 
+// `text` between double quotes with backslash escapes, as log lines quote their values.
+std::string QuoteText(std::string_view text);
+
 // Writes at error level without prefix.
 void ErrorFields(std::string_view message, const Fields& fields);
 

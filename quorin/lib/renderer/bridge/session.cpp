@@ -1,9 +1,9 @@
 #include "quorin/lib/renderer/bridge/session.h"
 
 #include <chrono>
-#include <cstdio>
 
 #include "quorin/assets/assets.h"
+#include "quorin/lib/logger/log.h"
 
 namespace quorin::renderer::bridge {
 namespace {
@@ -12,77 +12,6 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t kWriteQueueCapacity = 100;
 constexpr auto kWriteDeadline = 1s;
-
-// Length of the well-formed UTF-8 sequence at `text[i]` and its code point; 0 when malformed.
-std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& code) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-  const unsigned char lead = byte(0);
-  std::size_t length = 0;
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2, code = lead & 0x1f;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3, code = lead & 0x0f;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4, code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(k) & 0xc0) != 0x80) return 0;
-    code = (code << 6) | (byte(k) & 0x3f);
-  }
-  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-  if (overlong || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
-  return length;
-}
-
-// A double-quoted text with backslash escapes: what the page sent, made safe for a log line.
-std::string QuoteForLog(std::string_view text) {
-  std::string out = "\"";
-  char buffer[16];
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\v': out += "\\v"; break;
-        default:
-          if (c < 0x20 || c == 0x7f) {
-            std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
-            out += buffer;
-          } else {
-            out += static_cast<char>(c);
-          }
-      }
-      ++i;
-      continue;
-    }
-    char32_t code = 0;
-    const std::size_t length = DecodeUtf8(text, i, code);
-    if (length == 0) {
-      std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
-      out += buffer;
-      ++i;
-    } else if (code < 0xa0 || code == 0x2028 || code == 0x2029 || code == 0xfeff) {
-      std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(code));
-      out += buffer;
-      i += length;
-    } else {
-      out.append(text.substr(i, length));
-      i += length;
-    }
-  }
-  out += '"';
-  return out;
-}
 
 }  // namespace
 
@@ -145,7 +74,7 @@ void session::start(bool first) {
       break;
     }
     // Quoting a message costs more than the rest of its way in; only when the line is written.
-    if (log_->DebugEnabled()) log_->Debugf("Got message: %s\n", QuoteForLog(read.text).c_str());
+    if (log_->DebugEnabled()) log_->Debugf("Got message: %s\n", logger::QuoteText(read.text).c_str());
     ipc_->Dispatch(read.text, callback);
     if (done()) break;
   }
