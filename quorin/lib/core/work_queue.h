@@ -27,41 +27,45 @@ class WorkQueue {
 
   void Push(T item) {
     std::unique_lock lock(mu_);
-    space_.wait(lock, [&] { return items_.size() < item_capacity_; });
+    waitForSpace(lock, [&] { return items_.size() < item_capacity_; });
     items_.push_back(std::move(item));
-    ready_.notify_all();
+    wakeTaker();
   }
 
   void PushStop() {
     std::unique_lock lock(mu_);
     if (stop_capacity_ == 0) {
       // Hand-over: wait for a free slot of one, then until the worker has taken it.
-      space_.wait(lock, [&] { return stops_ == 0; });
+      waitForSpace(lock, [&] { return stops_ == 0; });
       ++stops_;
       const auto ticket = ++stops_pushed_;
-      ready_.notify_all();
-      space_.wait(lock, [&] { return stops_taken_ >= ticket; });
+      wakeTaker();
+      waitForSpace(lock, [&] { return stops_taken_ >= ticket; });
       return;
     }
-    space_.wait(lock, [&] { return stops_ < stop_capacity_; });
+    waitForSpace(lock, [&] { return stops_ < stop_capacity_; });
     ++stops_;
     ++stops_pushed_;
-    ready_.notify_all();
+    wakeTaker();
   }
 
   // Blocks until a stop signal (returns nullopt) or an item is available.
   std::optional<T> Next() {
     std::unique_lock lock(mu_);
-    ready_.wait(lock, [&] { return stops_ > 0 || !items_.empty(); });
+    if (stops_ == 0 && items_.empty()) {
+      ++takers_waiting_;
+      ready_.wait(lock, [&] { return stops_ > 0 || !items_.empty(); });
+      --takers_waiting_;
+    }
     if (!items_.empty()) {
       T item = std::move(items_.front());
       items_.pop_front();
-      space_.notify_all();
+      wakeSenders();
       return item;
     }
     --stops_;
     ++stops_taken_;
-    space_.notify_all();
+    wakeSenders();
     return std::nullopt;
   }
 
@@ -71,6 +75,23 @@ class WorkQueue {
   }
 
  private:
+  // Waking costs a system call per waiter, so it is done only when someone waits: a busy
+  // worker and unblocked senders hand items over with the lock alone.
+  template <typename Ready>
+  void waitForSpace(std::unique_lock<std::mutex>& lock, Ready ready) {
+    if (ready()) return;
+    ++senders_waiting_;
+    space_.wait(lock, ready);
+    --senders_waiting_;
+  }
+  void wakeTaker() {
+    if (takers_waiting_ > 0) ready_.notify_one();
+  }
+  // All of them: senders wait for different things (space, or their stop being taken).
+  void wakeSenders() {
+    if (senders_waiting_ > 0) space_.notify_all();
+  }
+
   const std::size_t item_capacity_;
   const std::size_t stop_capacity_;
   mutable std::mutex mu_;
@@ -78,6 +99,8 @@ class WorkQueue {
   std::condition_variable space_;  // an item or a stop was taken
   std::deque<T> items_;
   std::size_t stops_ = 0;
+  std::size_t takers_waiting_ = 0;
+  std::size_t senders_waiting_ = 0;
   unsigned long long stops_pushed_ = 0;
   unsigned long long stops_taken_ = 0;
 };

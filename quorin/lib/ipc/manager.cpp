@@ -47,7 +47,7 @@ void Manager::Dispatch(const std::string& message, interfaces::CallbackFunc call
   if (log_->DebugEnabled()) {
     log_->DebugFields("Message received", {{"type", ipc->Type}, {"payload", ipc->PayloadValue()}});
   }
-  messageQueue_.Push(std::move(ipc));
+  if (auto run = messageQueue_.Deliver(std::move(ipc)); !run.empty()) processTurn(run);
 }
 
 void Manager::Start(interfaces::EventManager* events, interfaces::BindingManager* bindings) {
@@ -56,6 +56,7 @@ void Manager::Start(interfaces::EventManager* events, interfaces::BindingManager
   log_->Info("Starting");
   running_ = true;
   started_ = true;
+  messageQueue_.Open();
   wg_->Add(1);
   Go([this, wg = wg_] {
     worker();
@@ -65,17 +66,28 @@ void Manager::Start(interfaces::EventManager* events, interfaces::BindingManager
 
 void Manager::worker() {
   while (running_) {
-    auto message = messageQueue_.Next();
-    if (!message) {
+    auto run = messageQueue_.Next();
+    if (!run) {
       running_ = false;
       continue;
     }
-    processMessage(*message);
+    processTurn(*run);
   }
   log_->Debug("Stopping");
 }
 
-void Manager::processMessage(const std::shared_ptr<ipcMessage>& message) {
+void Manager::processTurn(const std::vector<std::shared_ptr<ipcMessage>>& run) {
+  std::vector<std::function<void()>> calls;
+  for (const auto& message : run) {
+    if (auto call = processMessage(message)) calls.push_back(std::move(call));
+  }
+  messageQueue_.Finish();
+  // Starting a task may wake a thread, a system call: not while holding up the next turn.
+  for (auto& call : calls) Go(std::move(call));
+}
+
+std::function<void()> Manager::processMessage(const std::shared_ptr<ipcMessage>& message) {
+  std::function<void()> start;
   if (log_->DebugEnabled()) log_->DebugFields("Processing message", {{"1D", message->ID}});
   if (auto log = std::get_if<std::shared_ptr<messages::LogData>>(&message->Payload)) {
     writePageLog(**log);
@@ -85,7 +97,7 @@ void Manager::processMessage(const std::shared_ptr<ipcMessage>& message) {
                                             {"bindingName", (*call)->BindingName},
                                             {"data", (*call)->Data}});
     }
-    Go([log = log_, bindings = bindingManager_, message] { runCall(log, bindings, message); });
+    start = [log = log_, bindings = bindingManager_, message] { runCall(log, bindings, message); };
   } else if (auto event = std::get_if<std::shared_ptr<messages::EventData>>(&message->Payload)) {
     if (log_->DebugEnabled()) {
       log_->DebugFields("Processing event", {{"name", (*event)->Name}, {"data", (*event)->Data}});
@@ -96,11 +108,12 @@ void Manager::processMessage(const std::shared_ptr<ipcMessage>& message) {
     }
   }
   if (log_->DebugEnabled()) log_->DebugFields("Finished processing message", {{"1D", message->ID}});
+  return start;
 }
 
 void Manager::Shutdown() {
   log_->Debug("Shutdown called");
-  messageQueue_.PushStop();
+  messageQueue_.Stop();
   log_->Debug("Waiting of main loop shutdown");
   wg_->Wait();
   started_ = false;

@@ -1,17 +1,20 @@
 #pragma once
-// The dispatcher: receives every message text the page sends, parses it, queues it (at most 100
-// waiting) and has one worker take the messages in order. Calls run on tasks of their own and
-// answer through the callback that came with their message; events go to the event hub; log
-// messages go to the log without prefix.
+// The dispatcher: receives every message text the page sends, parses it and processes the
+// messages one at a time and in order (see Inbox): on the delivering thread once it has the
+// turn, or on the worker for those queued (at most 100) while it was not yet running. Calls run
+// on tasks of their own and answer through the callback that came with their message; events go
+// to the event hub; log messages go to the log without prefix.
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "quorin/lib/core/wait_group.h"
-#include "quorin/lib/core/work_queue.h"
 #include "quorin/lib/interfaces/interfaces.h"
+#include "quorin/lib/ipc/inbox.h"
 #include "quorin/lib/ipc/message.h"
 #include "quorin/lib/ipc/response.h"
 #include "quorin/lib/logger/custom.h"
@@ -43,11 +46,16 @@ class Manager : public interfaces::IPCManager {
 
  private:
   void worker();
-  void processMessage(const std::shared_ptr<ipcMessage>& message);
+  // One turn: processes the run in order, ends the turn, then starts the calls.
+  void processTurn(const std::vector<std::shared_ptr<ipcMessage>>& run);
+  // Logs and hands on the message; a call comes back as the task to start once the turn is over
+  // (which of the calls starts first is not for the turn to keep).
+  std::function<void()> processMessage(const std::shared_ptr<ipcMessage>& message);
 
   std::atomic<interfaces::Renderer*> renderer_{nullptr};
-  // Item lane: parsed messages (100); stop lane: a hand-over (0), taken only between messages.
-  WorkQueue<std::shared_ptr<ipcMessage>> messageQueue_{100, 0};
+  // Parsed messages, at most 100 waiting; processed in order by the worker, or by the delivering
+  // thread itself when nothing else is waiting or being processed.
+  Inbox<std::shared_ptr<ipcMessage>> messageQueue_{100};
   std::shared_ptr<logger::CustomLogger> log_;
   interfaces::EventManager* eventManager_ = nullptr;
   interfaces::BindingManager* bindingManager_ = nullptr;

@@ -1,0 +1,26 @@
+#pragma once
+// LockBriefly: locks a mutex that is only ever held for a few instructions but by many threads,
+// spinning a little before sleeping on it: a sleep costs two system calls per hand-over, and
+// the holder is usually done by the time a spin or two has passed.
+
+#include <mutex>
+
+namespace quorin {
+
+inline void LockBriefly(std::mutex& mu) {
+  for (int spin = 0; spin < 200; ++spin) {
+    if (mu.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  mu.lock();
+}
+
+// A std::unique_lock taken with LockBriefly, for condition variables.
+inline std::unique_lock<std::mutex> BriefLock(std::mutex& mu) {
+  LockBriefly(mu);
+  return std::unique_lock<std::mutex>(mu, std::adopt_lock);
+}
+
+}  // namespace quorin

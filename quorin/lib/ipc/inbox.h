@@ -1,0 +1,124 @@
+#pragma once
+// Inbox: the dispatcher's messages, processed one turn at a time and in the order they were
+// delivered.
+//
+// Whoever holds the turn processes a run of messages, then calls Finish. A delivering thread
+// that finds the turn free (and a worker there: Open) takes it, together with whatever is queued:
+// it processes the queued messages and then its own, so a page that waits for each answer costs
+// no hand-over to another thread, and under load no single thread has to do every turn.
+// Otherwise the message is queued, at most `capacity` (the delivering thread blocking while that
+// many wait), for the next turn: the worker's, or a later delivery's. (Delivering threads that
+// waited for a busy turn instead would pass it from one sleeper to the next, one wake-up at a
+// time: slower than queueing.)
+//
+// Before Open and after Stop, every message is queued for the worker, as it would be for a
+// worker not yet running or gone. Stop is a hand-over: it returns once the worker has taken it,
+// which it does between turns and only when nothing is queued. Any thread.
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "quorin/lib/core/brief_lock.h"
+
+namespace quorin::ipc {
+
+template <typename T>
+class Inbox {
+ public:
+  explicit Inbox(std::size_t capacity) : capacity_(capacity) {}
+  Inbox(const Inbox&) = delete;
+  Inbox& operator=(const Inbox&) = delete;
+
+  // Empty once the message is queued. Otherwise the caller holds the turn and is to process
+  // these, in order: the queued messages and, last, its own.
+  std::vector<T> Deliver(T message) {
+    auto lock = BriefLock(mu_);
+    if (open_ && !turnTaken_) {
+      turnTaken_ = true;
+      std::vector<T> run = takeQueued();
+      run.push_back(std::move(message));
+      return run;
+    }
+    if (messages_.size() >= capacity_) {
+      ++sendersWaiting_;
+      space_.wait(lock, [&] { return messages_.size() < capacity_; });
+      --sendersWaiting_;
+    }
+    messages_.push_back(std::move(message));
+    wakeWorker();
+    return {};
+  }
+
+  // Ends the turn taken by Deliver or Next.
+  void Finish() {
+    auto lock = BriefLock(mu_);
+    turnTaken_ = false;
+    wakeWorker();
+  }
+
+  // A worker is there: delivering threads may take turns.
+  void Open() {
+    auto lock = BriefLock(mu_);
+    open_ = true;
+  }
+
+  // The worker: everything queued, with the turn; nullopt once it has taken a stop.
+  std::optional<std::vector<T>> Next() {
+    auto lock = BriefLock(mu_);
+    ++workerWaiting_;
+    ready_.wait(lock, [&] { return !turnTaken_ && (!messages_.empty() || stopPending_); });
+    --workerWaiting_;
+    if (!messages_.empty()) {
+      turnTaken_ = true;
+      return takeQueued();
+    }
+    stopPending_ = false;
+    open_ = false;
+    stopTaken_ = true;
+    space_.notify_all();
+    return std::nullopt;
+  }
+
+  void Stop() {
+    auto lock = BriefLock(mu_);
+    space_.wait(lock, [&] { return !stopPending_; });
+    stopPending_ = true;
+    stopTaken_ = false;
+    wakeWorker();
+    space_.wait(lock, [&] { return stopTaken_; });
+  }
+
+ private:
+  std::vector<T> takeQueued() {
+    std::vector<T> run;
+    run.reserve(messages_.size() + 1);
+    for (auto& message : messages_) run.push_back(std::move(message));
+    messages_.clear();
+    if (sendersWaiting_ > 0) space_.notify_all();
+    return run;
+  }
+
+  void wakeWorker() {
+    if (workerWaiting_ > 0 && !turnTaken_ && (!messages_.empty() || stopPending_)) {
+      ready_.notify_one();
+    }
+  }
+
+  const std::size_t capacity_;
+  std::mutex mu_;
+  std::condition_variable ready_;  // the worker: something queued or a stop, and a free turn
+  std::condition_variable space_;  // senders: room in the queue; Stop: the stop was taken
+  std::deque<T> messages_;
+  bool open_ = false;
+  bool turnTaken_ = false;
+  bool stopPending_ = false;
+  bool stopTaken_ = false;
+  std::size_t workerWaiting_ = 0;
+  std::size_t sendersWaiting_ = 0;
+};
+
+}  // namespace quorin::ipc
