@@ -1,7 +1,6 @@
 #include "quorin/lib/core/task.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -16,7 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kIdleLifetime = 30s;
-constexpr auto kSpinTime = 20us;
 
 // Each idle thread waits on a condition of its own and a task is handed to one thread directly,
 // so a submission wakes exactly that thread. The most recently idle thread is taken first: under
@@ -37,32 +35,15 @@ class TaskPool {
     // Off the list, the worker waits for this task and cannot retire (see Work).
     std::lock_guard lock(worker->mu);
     worker->task = std::move(task);
-    worker->handed.store(true, std::memory_order_release);
-    if (worker->sleeping) worker->wake.notify_one();
+    worker->wake.notify_one();
   }
 
  private:
   struct Worker {
     std::mutex mu;
     std::condition_variable wake;
-    std::function<void()> task;       // handed over under mu
-    std::atomic<bool> handed{false};  // task is set: seen by a spinning worker without mu
-    bool sleeping = false;            // under mu: a hand-over has to wake it
+    std::function<void()> task;  // handed over under mu
   };
-
-  // A thread that has just finished a task watches for the next one for a moment before it
-  // sleeps: under load the next task comes within microseconds, and waking a sleeper costs the
-  // submitter a system call and the task a scheduler round trip.
-  static void spinFor(const Worker& self) {
-    const auto until = std::chrono::steady_clock::now() + kSpinTime;
-    for (int spin = 1;; ++spin) {
-      if (self.handed.load(std::memory_order_acquire)) return;
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-      if (spin % 64 == 0 && std::chrono::steady_clock::now() >= until) return;
-    }
-  }
 
   void Work(std::function<void()> task) {
     Worker self;
@@ -72,12 +53,9 @@ class TaskPool {
       LockBriefly(idleMu_);
       idle_.push_back(&self);
       idleMu_.unlock();
-      spinFor(self);
       std::unique_lock lock(self.mu);
-      self.sleeping = true;
       const bool handed =
           self.wake.wait_for(lock, kIdleLifetime, [&] { return self.task != nullptr; });
-      self.sleeping = false;
       if (!handed) {
         lock.unlock();
         LockBriefly(idleMu_);
@@ -88,13 +66,10 @@ class TaskPool {
         if (retire) return;  // after a quiet spell
         // A submitter took it off the list just now: its task is on the way.
         lock.lock();
-        self.sleeping = true;
         self.wake.wait(lock, [&] { return self.task != nullptr; });
-        self.sleeping = false;
       }
       task = std::move(self.task);
       self.task = nullptr;
-      self.handed.store(false, std::memory_order_relaxed);
     }
   }
 
