@@ -1,8 +1,8 @@
 #include "quorin/lib/core/task.h"
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,65 +16,80 @@ using namespace std::chrono_literals;
 
 constexpr auto kIdleLifetime = 30s;
 
-// Each idle thread waits on a condition of its own and a task is handed to one thread directly,
-// so a submission wakes exactly that thread. The most recently idle thread is taken first: under
-// a steady load the same few stay warm while the others reach their idle lifetime and retire.
+// Tasks wait in one queue. A thread is either running a task, searching (awake, about to take
+// the next task or go to sleep) or asleep, and the pool keeps one rule: while a task waits, some
+// thread is searching. A submission wakes or starts a thread only when none is searching, and a
+// thread that takes a task and leaves others behind wakes the next one itself. So a task that
+// blocks never holds up another, yet a burst of submissions costs the submitter one wake-up, not
+// one each: the wake-ups pass along the threads that take the tasks.
+//
+// Sleepers are woken most recently asleep first: under a steady load the same few stay warm while
+// the others reach their idle lifetime and retire.
 class TaskPool {
  public:
   void Submit(std::function<void()> task) {
-    LockBriefly(idleMu_);
-    if (idle_.empty()) {
-      idleMu_.unlock();
-      // Every thread is busy: grow.
-      std::thread([this, task = std::move(task)]() mutable { Work(std::move(task)); }).detach();
-      return;
-    }
-    Worker* worker = idle_.back();
-    idle_.pop_back();
-    idleMu_.unlock();
-    // Off the list, the worker waits for this task and cannot retire (see Work).
-    std::lock_guard lock(worker->mu);
-    worker->task = std::move(task);
-    worker->wake.notify_one();
+    LockBriefly(mu_);
+    tasks_.push_back(std::move(task));
+    const bool grow = searching_ == 0 && wakeOne();
+    mu_.unlock();
+    if (grow) spawn();
   }
 
  private:
-  struct Worker {
-    std::mutex mu;
+  struct Sleeper {
     std::condition_variable wake;
-    std::function<void()> task;  // handed over under mu
+    bool woken = false;  // under the pool's lock
   };
 
-  void Work(std::function<void()> task) {
-    Worker self;
+  // Under the lock: makes one more thread search. True when that has to be a new thread, to be
+  // started once the lock is released.
+  bool wakeOne() {
+    ++searching_;
+    if (sleepers_.empty()) return true;
+    Sleeper* sleeper = sleepers_.back();
+    sleepers_.pop_back();
+    sleeper->woken = true;
+    // Under the lock: once it is released the sleeper may wake by itself, retire and be gone.
+    sleeper->wake.notify_one();
+    return false;
+  }
+
+  void spawn() {
+    std::thread([this] { Work(); }).detach();
+  }
+
+  // Starts searching (counted by whoever started it) and ends on retiring.
+  void Work() {
+    Sleeper self;
+    auto lock = BriefLock(mu_);
     for (;;) {
+      while (tasks_.empty()) {
+        --searching_;
+        sleepers_.push_back(&self);
+        self.woken = false;
+        if (!self.wake.wait_for(lock, kIdleLifetime, [&] { return self.woken; })) {
+          std::erase(sleepers_, &self);
+          return;  // retire after a quiet spell
+        }
+        // Woken as a searcher, counted by the waker.
+      }
+      std::function<void()> task = std::move(tasks_.front());
+      tasks_.pop_front();
+      --searching_;
+      const bool grow = !tasks_.empty() && searching_ == 0 && wakeOne();
+      lock.unlock();
+      if (grow) spawn();
       task();
       task = nullptr;  // whatever it captured goes now, not when the next task arrives
-      LockBriefly(idleMu_);
-      idle_.push_back(&self);
-      idleMu_.unlock();
-      std::unique_lock lock(self.mu);
-      const bool handed =
-          self.wake.wait_for(lock, kIdleLifetime, [&] { return self.task != nullptr; });
-      if (!handed) {
-        lock.unlock();
-        LockBriefly(idleMu_);
-        const auto listed = std::find(idle_.begin(), idle_.end(), &self);
-        const bool retire = listed != idle_.end();
-        if (retire) idle_.erase(listed);
-        idleMu_.unlock();
-        if (retire) return;  // after a quiet spell
-        // A submitter took it off the list just now: its task is on the way.
-        lock.lock();
-        self.wake.wait(lock, [&] { return self.task != nullptr; });
-      }
-      task = std::move(self.task);
-      self.task = nullptr;
+      lock = BriefLock(mu_);
+      ++searching_;
     }
   }
 
-  std::mutex idleMu_;  // held for a few instructions by every finishing thread and submitter
-  std::vector<Worker*> idle_;  // most recently idle last
+  std::mutex mu_;  // held for a few instructions at a time, by every thread
+  std::deque<std::function<void()>> tasks_;
+  std::size_t searching_ = 0;
+  std::vector<Sleeper*> sleepers_;  // most recently asleep last
 };
 
 TaskPool& Pool() {

@@ -62,8 +62,17 @@ std::string notifyScript(std::string_view name, std::string_view dataString) {
   return out;
 }
 
+// The application's script may be hundreds of kilobytes: built in one allocation too.
 std::string addScriptScript(std::string_view escapedScript, std::string_view id) {
-  return "quorin._.AddScript('" + std::string(escapedScript) + "', '" + std::string(id) + "')";
+  static constexpr std::string_view kHead = "quorin._.AddScript('", kMiddle = "', '", kTail = "')";
+  std::string out;
+  out.reserve(kHead.size() + escapedScript.size() + kMiddle.size() + id.size() + kTail.size());
+  out += kHead;
+  out += escapedScript;
+  out += kMiddle;
+  out += id;
+  out += kTail;
+  return out;
 }
 
 std::string batchScript(const std::vector<std::string>& scripts) {

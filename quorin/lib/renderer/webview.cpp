@@ -101,10 +101,13 @@ void WebView::startPage() {
   for (const auto& script : bindingCache_) evalJSSync(script);
   if (auto css = config_->GetCSS(); !css.empty()) {
     log_->DebugFields("Inject User CSS", {{"css", excerpt(css)}});
-    injectCSS(css);
+    injectCSS(std::move(css));
   } else {
     std::string_view defaultCSS = assets::DefaultCSS();
-    log_->Debug("Injecting Default Quorin CSS: " + std::string(defaultCSS));
+    // Half a megabyte: the line is only built when it is written.
+    if (log_->DebugEnabled()) {
+      log_->Debug("Injecting Default Quorin CSS: " + std::string(defaultCSS));
+    }
     injectCSS(std::string(defaultCSS));
   }
   if (auto js = config_->GetJS(); !js.empty()) {
@@ -148,14 +151,17 @@ Error WebView::evalJSSync(const std::string& js) {
     log->Debug("SyncJS: Got callback ID = " + id);
     if (!confirmation->confirmed.exchange(true)) confirmation->pending.Done();
   });
-  // Subscribed before posting, so the confirmation cannot be missed.
+  // Subscribed before posting, so the confirmation cannot be missed. The escaped copy goes with
+  // the script: nothing of it is kept through the wait.
   post([this, script = addScriptScript(escaped, id)] { (void)window_->Eval(script); });
+  std::string().swap(escaped);
   confirmation->pending.Wait();
   return {};
 }
 
-void WebView::injectCSS(const std::string& css) {
-  post([this, css] { window_->InjectCSS(css); });
+void WebView::injectCSS(std::string css) {
+  // Moved, not copied: the posted function holds the only copy until the main thread runs it.
+  post([this, css = std::move(css)] { window_->InjectCSS(css); });
 }
 
 Error WebView::callback(const std::string& response) {

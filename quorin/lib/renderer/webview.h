@@ -58,7 +58,7 @@ class WebView final : public interfaces::Renderer {
   Error evalGenerated(std::string js);
   // Returns once the page has confirmed that the script ran; never on the main thread.
   Error evalJSSync(const std::string& js);
-  void injectCSS(const std::string& css);
+  void injectCSS(std::string css);
   // The reply function handed to the dispatcher with every page message.
   Error callback(const std::string& response);
   void focus();

@@ -15,6 +15,7 @@
 
 namespace quorin::renderer::testing {
 std::string_view PageAppJS();
+std::string_view DefaultCSSAppJS();
 }
 
 namespace quorin::renderer {
@@ -122,6 +123,44 @@ TEST(WebViewPage, StartsThePageInOrderThenCarriesResultsEventsAndDialogs) {
   EXPECT_EQ(log.Count("level=info msg=\"[WebView] Running...\""), 1);
   EXPECT_EQ(log.Count("[WebView] Inject User CSS"), 1);
   EXPECT_EQ(log.Count("[WebView] Inject User JS"), 1);
+}
+
+// Without a stylesheet of its own, the page gets the default one whole, as the last style element,
+// before the application's script runs: text in Roboto from the four embedded faces, and the logo.
+TEST(WebViewPage, WithoutStylesheetThePageGetsTheDefaultOne) {
+  setenv("GSETTINGS_BACKEND", "memory", 0);
+  LogCapture log;
+  FakeConfig config;
+  config.title = "quorin default stylesheet test";
+  config.html = "data:text/html,<!DOCTYPE html><html><head></head><body><div id=app></div></body></html>";
+  config.js = std::string(testing::DefaultCSSAppJS());
+  FakeEvents events;
+  FakeIPC ipc(events);
+
+  WebView renderer(assets::RuntimeJS());
+  ASSERT_FALSE(renderer.Initialise(&config, &ipc, &events));
+  bool ready = false, css = false, logo = false;
+  std::thread driver([&] {
+    ready = events.WaitForEmitted("quorin:ready");
+    css = ready && ipc.WaitForMessage("css:" + std::string(assets::DefaultCSS()));
+    logo = ready && ipc.WaitForMessage("logo:cover 1024x1024");
+    renderer.Close();
+  });
+  EXPECT_FALSE(renderer.Run());
+  driver.join();
+
+  // The stylesheet text itself is left out of the failure output: it is half a megabyte.
+  std::vector<std::string> shown;
+  for (const auto& m : ipc.Messages()) shown.push_back(m.rfind("css:", 0) == 0 ? "css:..." : m);
+  ASSERT_TRUE(ready) << "quorin:ready was not emitted";
+  EXPECT_TRUE(css) << "the page's stylesheet differs from the default one";
+  EXPECT_TRUE(logo) << ::testing::PrintToString(shown);
+  EXPECT_GE(indexOf(shown, "styles:1"), 0) << ::testing::PrintToString(shown);
+  EXPECT_GE(indexOf(shown, "faces:Roboto 300 normal loaded,Roboto 400 normal loaded,"
+                           "Roboto 500 normal loaded,Roboto 700 normal loaded"), 0)
+      << ::testing::PrintToString(shown);
+  EXPECT_GE(indexOf(shown, "font:Roboto"), 0) << ::testing::PrintToString(shown);
+  EXPECT_EQ(log.Count("[WebView] Injecting Default Quorin CSS: /* Roboto"), 1);
 }
 
 }  // namespace

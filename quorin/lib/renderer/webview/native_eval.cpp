@@ -19,27 +19,50 @@ void onEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
   *static_cast<int*>(data) = 0;
 }
 
+// Iterates until the first page load has finished; false when there is no web view any more.
+bool waitForPage(NativeWindow* w) {
+  while (w->pageLoaded == 0) {
+    if (!w->webView) return false;
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  return w->webView != nullptr;
+}
+
+// Each evaluation has its own busy flag: evaluations nested in this wait (run by posted
+// functions) must not end it, nor be ended by it. The engine copies the script before this
+// returns.
+void startEvaluation(NativeWindow* w, const char* js, gssize length, int* scriptBusy) {
+  *scriptBusy = 1;
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(w->webView), js, length, nullptr, nullptr,
+                                      nullptr, onEvaluated, scriptBusy);
+}
+
+void waitForEvaluation(const int* scriptBusy) {
+  while (*scriptBusy == 1) g_main_context_iteration(nullptr, TRUE);
+}
+
 }  // namespace
 
 int evaluateAndWait(NativeWindow* w, const char* js) {
-  while (w->pageLoaded == 0) {
-    if (!w->webView) return -1;
-    g_main_context_iteration(nullptr, TRUE);
-  }
-  if (!w->webView) return -1;
-  // Each evaluation has its own busy flag: evaluations nested in this wait (run by posted
-  // functions) must not end it, nor be ended by it.
+  if (!waitForPage(w)) return -1;
   int scriptBusy = 1;
-  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(w->webView), js, -1, nullptr, nullptr,
-                                      nullptr, onEvaluated, &scriptBusy);
-  while (scriptBusy == 1) g_main_context_iteration(nullptr, TRUE);
+  startEvaluation(w, js, -1, &scriptBusy);
+  waitForEvaluation(&scriptBusy);
   return 0;
 }
 
 int nativeEval(NativeWindow* w, const char* js) { return evaluateAndWait(w, js); }
 
 void nativeInjectCSS(NativeWindow* w, const char* css) {
-  evaluateAndWait(w, styleScript(css).c_str());
+  if (!waitForPage(w)) return;
+  int scriptBusy = 1;
+  {
+    // Half a megabyte for the default stylesheet: built only once the page can take it, and gone
+    // as soon as the engine holds its own copy, not kept through the wait.
+    const std::string script = styleScript(css);
+    startEvaluation(w, script.data(), static_cast<gssize>(script.size()), &scriptBusy);
+  }
+  waitForEvaluation(&scriptBusy);
 }
 
 }  // namespace quorin::renderer::webview

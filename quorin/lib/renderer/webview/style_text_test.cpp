@@ -9,6 +9,8 @@
 namespace quorin::renderer::webview {
 namespace {
 
+using namespace std::string_literals;
+
 std::string escaped(const std::string& css) {
   std::size_t n = escapeStyleText(css.c_str(), nullptr, 0);
   std::vector<char> out(n, 'Z');
@@ -17,21 +19,25 @@ std::string escaped(const std::string& css) {
   return out.data();
 }
 
+struct Case {
+  std::string css;
+  std::string want;
+};
+const Case kCases[] = {
+    {"", ""},
+    {"<", "\\x3c"},
+    {"a{content:'<x>'}", "a{content:\\x27\\x3cx\\x3e\\x27}"},
+    {"a\tb\nc", "a\\x09b\\x0ac"},
+    {"\xc3\xa9", "\\xc3\\xa9"},
+    {"q\"b\\s", "q\\x22b\\x5cs"},
+    {"del\x7f", "del\x7f"},
+    {"body{color:red}", "body{color:red}"},
+    {"<<x>>", "\\x3c\\x3cx\\x3e\\x3e"},
+    {"cut\0after"s, "cut"},  // the text ends at its NUL
+};
+
 TEST(EscapeStyleText, Table) {
-  struct Case {
-    std::string css;
-    std::string want;
-  } cases[] = {
-      {"", ""},
-      {"<", "\\x3c"},
-      {"a{content:'<x>'}", "a{content:\\x27\\x3cx\\x3e\\x27}"},
-      {"a\tb\nc", "a\\x09b\\x0ac"},
-      {"\xc3\xa9", "\\xc3\\xa9"},
-      {"q\"b\\s", "q\\x22b\\x5cs"},
-      {"del\x7f", "del\x7f"},
-      {"body{color:red}", "body{color:red}"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kCases) {
     SCOPED_TRACE(c.css);
     EXPECT_EQ(escaped(c.css), c.want);
   }
@@ -58,6 +64,11 @@ TEST(StyleScript, WrapsEscapedTextInTheStyleFunction) {
       "styleSheet.cssText=e:t.appendChild(document.createTextNode(e)),d.appendChild(t)})";
   EXPECT_EQ(function.size(), 239u);
   EXPECT_EQ(styleScript("a{content:'<x>'}"), function + "(\"a{content:\\x27\\x3cx\\x3e\\x27}\")");
+  // The script writes its escapes itself: the same text as the escaper's, for every case.
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.css);
+    EXPECT_EQ(styleScript(c.css.c_str()), function + "(\"" + c.want + "\")");
+  }
 }
 
 }  // namespace
