@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -54,8 +55,16 @@ class TaskPool {
     return false;
   }
 
+  // Out of threads, the task waits for the next thread to finish its own rather than the
+  // process ending.
   void spawn() {
-    std::thread([this] { Work(); }).detach();
+    try {
+      std::thread([this] { Work(); }).detach();
+    } catch (const std::system_error&) {
+      LockBriefly(mu_);
+      --searching_;
+      mu_.unlock();
+    }
   }
 
   // Starts searching (counted by whoever started it) and ends on retiring.

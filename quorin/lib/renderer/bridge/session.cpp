@@ -12,6 +12,13 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t kWriteQueueCapacity = 100;
 constexpr auto kWriteDeadline = 1s;
+constexpr std::size_t kMaxInFlight = 2 * kWriteQueueCapacity;
+
+// One message in the dispatcher's hands; gives its place back when the last copy goes.
+struct Slot {
+  std::function<void()> release;
+  ~Slot() { release(); }
+};
 
 }  // namespace
 
@@ -60,10 +67,6 @@ void session::start(bool first) {
   // The dispatcher may keep a callback long after the session has gone (a slow bound function);
   // it must not keep the session, and with it the connection, alive.
   const std::weak_ptr<session> weak = weak_from_this();
-  const interfaces::CallbackFunc callback = [weak](const std::string& data) -> Error {
-    if (auto self = weak.lock()) return self->Callback(data);
-    return {};
-  };
 
   for (;;) {
     ReadResult read = conn_->Read();
@@ -75,11 +78,33 @@ void session::start(bool first) {
     }
     // Quoting a message costs more than the rest of its way in; only when the line is written.
     if (log_->DebugEnabled()) log_->Debugf("Got message: %s\n", logger::QuoteText(read.text).c_str());
-    ipc_->Dispatch(read.text, callback);
+    auto slot = acquireSlot();
+    if (!slot) break;
+    ipc_->Dispatch(read.text, [weak, slot = std::move(slot)](const std::string& data) -> Error {
+      if (auto self = weak.lock()) return self->Callback(data);
+      return {};
+    });
     if (done()) break;
   }
   closed();
   Shutdown();
+}
+
+std::shared_ptr<void> session::acquireSlot() {
+  std::unique_lock lock(flightMu_);
+  flightFree_.wait(lock, [&] { return done() || inFlight_ < kMaxInFlight; });
+  if (done()) return nullptr;
+  ++inFlight_;
+  // The dispatcher may drop the callback after the session is gone.
+  return std::make_shared<Slot>([weak = weak_from_this()] {
+    if (auto self = weak.lock()) {
+      {
+        std::lock_guard lock(self->flightMu_);
+        --self->inFlight_;
+      }
+      self->flightFree_.notify_one();
+    }
+  });
 }
 
 void session::closed() {
@@ -126,6 +151,7 @@ void session::Shutdown() {
   if (shutdown_.exchange(true)) return;
   done_ = true;
   writeChan_.Close();
+  releaseReader();
   log_->Debugf("session %s exit", Identifier().c_str());
 }
 
@@ -134,6 +160,12 @@ void session::writeFailed(const Error& err) {
   // Nobody will take messages any more: release waiting senders and drop later ones.
   done_ = true;
   writeChan_.Close();
+  releaseReader();
+}
+
+void session::releaseReader() {
+  { std::lock_guard lock(flightMu_); }  // a reader between its check and its wait sees done
+  flightFree_.notify_all();
 }
 
 std::string session::Identifier() const { return conn_ ? conn_->RemoteAddress() : std::string(); }

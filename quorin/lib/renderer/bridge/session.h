@@ -5,7 +5,9 @@
 // Outbox), so a call result reaches the page without waking the writer.
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,6 +87,15 @@ class session : public std::enable_shared_from_this<session> {
   std::atomic<bool> shutdown_{false};
   std::atomic<bool> closed_{false};
   Owner owner_;
+
+  // Page messages handed to the dispatcher and not yet done with (their callback still held).
+  // The reader waits while kMaxInFlight are, so that a page sending faster than it reads is held
+  // back by the socket instead of starting a call task for every message it sends.
+  std::shared_ptr<void> acquireSlot();  // null once the session is done
+  void releaseReader();
+  std::mutex flightMu_;
+  std::condition_variable flightFree_;
+  std::size_t inFlight_ = 0;
 };
 
 }  // namespace quorin::renderer::bridge
