@@ -9,6 +9,9 @@ import sys
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from shutdown import SHUTDOWN_SEQUENCE  # noqa: E402
+
 BUILD = os.environ["MARBLEWAY_BUILD"]
 DEBUG = os.path.join(BUILD, "marbleway-debug")
 PROD = os.path.join(BUILD, "marbleway")
@@ -79,17 +82,7 @@ class Lifecycle(unittest.TestCase):
         rest, _ = proc.communicate(timeout=30)
         self.assertEqual(proc.returncode, 0)
         output = "".join(seen) + rest
-        expected = [
-            '[App] SIGNAL CAUGHT! Starting Shutdown',
-            '[App] Shutting down',
-            '[Bind] Shutdown called',
-            '[Bind] Shutdown complete',
-            '[IPC] Shutdown called',
-            '[IPC] Waiting of main loop shutdown',
-            '[Events] Shutting Down',
-            '[Events] Waiting for main loop to exit',
-            '[App] Cleanly Shutdown',
-        ]
+        expected = SHUTDOWN_SEQUENCE
         positions = []
         for text in expected:
             at = output.find('msg="' + text + '"')

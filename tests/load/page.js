@@ -142,12 +142,12 @@
 
   // 3. Messages outside the protocol, posted straight to the handler, then calls whose texts
   // carry what a text can hold.
-  var MiB8 = 8 * 1024 * 1024;
+  var hugeLength = (window.loadHugeMiB || 8) * 1024 * 1024;  // 8 MiB but under a sanitizer
   function bigText() {
     // Every class of character the response escapes or encodes differently, repeated.
     var unit = 'plain ascii, "quotes" \\ <>& \u00e9\u20ac\ud83d\ude00 \u2028\u2029 \t\n\u0001\u001f|';
     var parts = [];
-    for (var n = 0; n * unit.length < MiB8; n++) parts.push(unit + n);
+    for (var n = 0; n * unit.length < hugeLength; n++) parts.push(unit + n);
     return parts.join('');
   }
 
@@ -207,7 +207,7 @@
     postAll(nonText);
     var big = bigText();
     var hugeBad = '{"type":"call","callbackID":"huge-1","payload":' +
-      '{"bindingName":"main.Probe.Echo","data":"[\\"' + 'y'.repeat(MiB8);
+      '{"bindingName":"main.Probe.Echo","data":"[\\"' + 'y'.repeat(hugeLength);
     postAll([['huge malformed', hugeBad]]);
     // Messages reach the dispatcher in the order posted: once this is answered, all above are in.
     var afterBad = await settled(P.Echo('after the malformed ones'), 120000);
@@ -253,7 +253,7 @@
       await pipelined('window', 5000);
       await pipelined('burst', 0);
       await blocking();
-      await malformedMessages();
+      if (!window.loadSkipMessages) await malformedMessages();
       await report({ phase: 'done' });
     } catch (e) {
       report({ phase: 'error', error: String(e) });

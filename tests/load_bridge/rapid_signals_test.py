@@ -27,26 +27,19 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bridge_client  # noqa: E402
 from bridge_process import Process  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from shutdown import SHUTDOWN_SEQUENCE  # noqa: E402
+
 BRIDGE = DEBUG = None
 RUNS = int(os.environ.get("RAPID_SIGNAL_RUNS", "200"))
 PARALLEL = int(os.environ.get("RAPID_SIGNAL_PARALLEL", "8"))
 START_TIMEOUT = 60  # a window under a busy display can take a while
 EXIT_TIMEOUT = 30
 
-# The shutdown sequence of a debug-level run, in order, each once. The dispatcher's worker logs
-# "[IPC] Stopping" as it takes the stop hand-over, concurrently with Shutdown's own line, so it
-# is only placed between the dispatcher's first line and the hub's last.
-SHUTDOWN = [
-    '[App] SIGNAL CAUGHT! Starting Shutdown',
-    '[App] Shutting down',
-    '[Bind] Shutdown called',
-    '[Bind] Shutdown complete',
-    '[IPC] Shutdown called',
-    '[IPC] Waiting of main loop shutdown',
-    '[Events] Shutting Down',
-    '[Events] Waiting for main loop to exit',
-    '[App] Cleanly Shutdown',
-]
+# The dispatcher's worker logs "[IPC] Stopping" as it takes the stop hand-over, concurrently with
+# Shutdown's own line, so that one is only placed between the dispatcher's first line and the
+# hub's last (see order_problem).
+SHUTDOWN = SHUTDOWN_SEQUENCE
 # The bridge logs its Close between the signal and the end of its Run.
 BRIDGE_SHUTDOWN = SHUTDOWN[:1] + ['[Bridge] Shutting down'] + SHUTDOWN[1:]
 
