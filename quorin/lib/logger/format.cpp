@@ -4,42 +4,14 @@
 #include <cstdio>
 #include <ctime>
 
+#include "quorin/lib/core/utf8.h"
+
 namespace quorin::logger::internal {
 namespace {
 
 bool IsBare(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
          c == '.' || c == '/' || c == '@' || c == '^' || c == '_' || c == '+';
-}
-
-// Decodes one UTF-8 sequence at text[i]; returns its length, or 0 when the byte starts no valid
-// sequence (it is then escaped as a raw byte).
-std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& out) {
-  const auto b0 = static_cast<unsigned char>(text[i]);
-  std::size_t len = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if (b0 < 0x80) {
-    out = b0;
-    return 1;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > text.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(text[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  out = cp;
-  return len;
 }
 
 // Printable beyond ASCII: everything except the C1 controls and the few format and separator
@@ -186,8 +158,7 @@ namespace quorin::logger {
 std::string QuoteText(std::string_view text) {
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size();) {
-    char32_t cp = 0;
-    const std::size_t len = internal::DecodeUtf8(text, i, cp);
+    const auto [cp, len] = DecodeUTF8(text.substr(i));
     if (len == 0) {
       out += internal::Hex("\\x%02x", static_cast<unsigned char>(text[i]));
       ++i;

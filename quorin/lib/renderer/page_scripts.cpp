@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "quorin/lib/core/utf8.h"
+
 namespace quorin::renderer {
 
 std::string escapeJS(std::string_view text) {
@@ -103,33 +105,9 @@ bool batchableResponse(std::string_view response) {
 }
 
 bool batchableEventName(std::string_view name) {
-  std::size_t i = 0;
-  while (i < name.size()) {
-    const auto b0 = static_cast<unsigned char>(name[i]);
-    if (b0 == 0) return false;
-    if (b0 < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    char32_t cp, min;
-    if ((b0 & 0xE0) == 0xC0) {
-      len = 2, cp = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      len = 3, cp = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-      len = 4, cp = b0 & 0x07, min = 0x10000;
-    } else {
-      return false;
-    }
-    if (name.size() - i < len) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto b = static_cast<unsigned char>(name[i + k]);
-      if ((b & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    // Overlong forms, surrogates and values beyond the last code point are ill-formed.
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto [cp, len] = DecodeUTF8(name.substr(i));
+    if (len == 0 || cp == 0) return false;
     i += len;
   }
   return true;
