@@ -64,28 +64,43 @@ void session::start(bool first) {
   eventManager_->Emit("quorin:bridge:session:started", List{Value(Identifier())});
   if (first) eventManager_->Emit("quorin:ready");
 
+  readMessage();
+}
+
+// One page message, then the reading goes on in a task of its own: a call the message started is
+// waiting in the task pool by then, and this thread, already awake, is the first to take it once
+// this task returns. The reader's wake-up then happens while the call runs, not before it.
+void session::readMessage() {
+  ReadResult read = conn_->Read();
+  if (read.kind != ReadResult::Kind::Message) {
+    if (read.kind == ReadResult::Kind::Failed) {
+      log_->Debugf("Session %s - read ended: %s", Identifier().c_str(), read.error.message().c_str());
+    }
+    end();
+    return;
+  }
+  // Quoting a message costs more than the rest of its way in; only when the line is written.
+  if (log_->DebugEnabled()) log_->Debugf("Got message: %s\n", logger::QuoteText(read.text).c_str());
+  auto slot = acquireSlot();
+  if (!slot) {
+    end();
+    return;
+  }
   // The dispatcher may keep a callback long after the session has gone (a slow bound function);
   // it must not keep the session, and with it the connection, alive.
-  const std::weak_ptr<session> weak = weak_from_this();
-
-  for (;;) {
-    ReadResult read = conn_->Read();
-    if (read.kind != ReadResult::Kind::Message) {
-      if (read.kind == ReadResult::Kind::Failed) {
-        log_->Debugf("Session %s - read ended: %s", Identifier().c_str(), read.error.message().c_str());
-      }
-      break;
-    }
-    // Quoting a message costs more than the rest of its way in; only when the line is written.
-    if (log_->DebugEnabled()) log_->Debugf("Got message: %s\n", logger::QuoteText(read.text).c_str());
-    auto slot = acquireSlot();
-    if (!slot) break;
-    ipc_->Dispatch(read.text, [weak, slot = std::move(slot)](const std::string& data) -> Error {
-      if (auto self = weak.lock()) return self->Callback(data);
-      return {};
-    });
-    if (done()) break;
+  ipc_->Dispatch(read.text, [weak = weak_from_this(), slot = std::move(slot)](
+                                const std::string& data) -> Error {
+    if (auto self = weak.lock()) return self->Callback(data);
+    return {};
+  });
+  if (done()) {
+    end();
+    return;
   }
+  owner_.spawn([self = shared_from_this()] { self->readMessage(); });
+}
+
+void session::end() {
   closed();
   Shutdown();
 }

@@ -43,9 +43,9 @@ class session : public std::enable_shared_from_this<session> {
                                              interfaces::IPCManager* ipc,
                                              interfaces::EventManager* eventManager, Owner owner);
 
-  // The reader task: starts the writer, which sends the runtime script and the bindings (queued
-  // when the session was created), announces the session (and "quorin:ready" when `first`), then
-  // reads until the connection ends.
+  // The first reader task: starts the writer, which sends the runtime script and the bindings
+  // (queued when the session was created), announces the session (and "quorin:ready" when
+  // `first`), then reads until the connection ends, one task per message.
   void start(bool first);
 
   // Queues the letter of `kind` followed by `text`.
@@ -75,6 +75,8 @@ class session : public std::enable_shared_from_this<session> {
   // A write has failed: the session is done, senders are released.
   void writeFailed(const Error& err);
   // Once per session, whichever way it ends.
+  void readMessage();
+  void end();  // the reading has ended
   void closed();
 
   std::vector<std::string> bindingCache_;
