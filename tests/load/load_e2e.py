@@ -28,7 +28,6 @@ import desktop  # noqa: E402
 from desktop import fail  # noqa: E402
 
 MiB = 1024 * 1024
-HUGE_MIB = int(os.environ.get("QUORIN_LOAD_HUGE_MIB", "8"))
 # Memory of the UI process, in KiB; measured figures over 100,000 calls in brackets. With 5,000
 # calls in flight the process grows by what those hold plus the allocator's arenas for the call
 # tasks' threads [about 35 MiB]. With all calls in flight at once, each holds its message until
@@ -264,7 +263,7 @@ REJECTIONS = [
     # (A function is dropped by the engine: no line.)
     ("huge malformed", "unexpected end of JSON input",
      '{"type":"call","callbackID":"huge-1","payload":{"bindingName":"main.Probe.Echo","data":"[\\"'
-     + "y" * (HUGE_MIB * MiB)),
+     + "y" * (8 * MiB)),
 ]
 
 FIELD = re.compile(r'(\w+)=("(?:[^"\\]|\\.)*"|\S*)')
@@ -313,7 +312,7 @@ def check_malformed(probe):
         answered = {"echoed": False, "code_points": [ord(c) for c in replaced]}
         check(echoed[what] in (refused, answered), "%s: %s" % (what, echoed[what]))
     check(done["huge"] == {"length": done["huge_length"], "equal": True} and
-          done["huge_length"] >= HUGE_MIB * MiB, "the %d MiB text: %s" % (HUGE_MIB, done["huge"]))
+          done["huge_length"] >= 8 * MiB, "the 8 MiB text: %s" % done["huge"])
     print("  %d characters echoed in %d ms" % (done["huge_length"], done["huge_ms"]), flush=True)
     check(done["last"] == {"resolved": "still answering"}, "the last call: %s" % done["last"])
     check(done["refused"] == 0, "the page refused %d answers" % done["refused"])

@@ -4,8 +4,8 @@
 // returning, backend listeners) are printed the same way. The driver (load_e2e.py) follows them.
 //
 // QUORIN_LOAD_CALLS, when set, is the number of calls the page pipelines in the first case
-// (default 100000); QUORIN_LOAD_HUGE_MIB the size of the oversized texts (default 8);
-// QUORIN_LOAD_SKIP_MESSAGES leaves out the third case, the malformed and oversized messages.
+// (default 100000); QUORIN_LOAD_SKIP_MESSAGES leaves out the third case, the malformed and
+// oversized messages.
 
 #include <chrono>
 #include <cstdint>
@@ -88,15 +88,12 @@ int main() {
   static Probe probe;
   long calls = 100000;
   if (const char* env = std::getenv("QUORIN_LOAD_CALLS")) calls = std::strtol(env, nullptr, 10);
-  long hugeMiB = 8;
-  if (const char* env = std::getenv("QUORIN_LOAD_HUGE_MIB")) hugeMiB = std::strtol(env, nullptr, 10);
   const bool skipMessages = std::getenv("QUORIN_LOAD_SKIP_MESSAGES") != nullptr;
   auto app = quorin::app::CreateApp({
       .Width = 640,
       .Height = 480,
       .Title = "Load Probe",
       .JS = "window.loadCalls = " + std::to_string(calls) + ";\n" +
-            "window.loadHugeMiB = " + std::to_string(hugeMiB) + ";\n" +
             "window.loadSkipMessages = " + (skipMessages ? "true" : "false") + ";\n" +
             std::string(load_tests::PageJS()),
   });

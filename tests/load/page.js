@@ -142,7 +142,7 @@
 
   // 3. Messages outside the protocol, posted straight to the handler, then calls whose texts
   // carry what a text can hold.
-  var hugeLength = (window.loadHugeMiB || 8) * 1024 * 1024;  // 8 MiB but under a sanitizer
+  var hugeLength = 8 * 1024 * 1024;
   function bigText() {
     // Every class of character the response escapes or encodes differently, repeated.
     var unit = 'plain ascii, "quotes" \\ <>& \u00e9\u20ac\ud83d\ude00 \u2028\u2029 \t\n\u0001\u001f|';

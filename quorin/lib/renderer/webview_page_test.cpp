@@ -27,6 +27,10 @@ using testing::FakeEvents;
 using testing::FakeIPC;
 using testing::LogCapture;
 
+// A page with nothing in it but the element the application scripts fill.
+constexpr const char* kAppPage =
+    "data:text/html,<!DOCTYPE html><html><head></head><body><div id=app></div></body></html>";
+
 // Presses Escape in the visible window titled `title` until `done`, for at most 8 s.
 std::thread EscapeDialog(const std::string& title, std::atomic<bool>& done) {
   return std::thread([title, &done] {
@@ -58,7 +62,7 @@ TEST(WebViewPage, StartsThePageInOrderThenCarriesResultsEventsAndDialogs) {
   LogCapture log;
   FakeConfig config;
   config.title = "quorin page test";
-  config.html = "data:text/html,<!DOCTYPE html><html><head></head><body><div id=app></div></body></html>";
+  config.html = kAppPage;
   config.css = ".quorin-test-marker{content:'<\xc3\xa9>'}";
   config.js = std::string(testing::PageAppJS());
   config.width = 250;  // below the minimum width, so created 300 wide
@@ -132,7 +136,7 @@ TEST(WebViewPage, WithoutStylesheetThePageGetsTheDefaultOne) {
   LogCapture log;
   FakeConfig config;
   config.title = "quorin default stylesheet test";
-  config.html = "data:text/html,<!DOCTYPE html><html><head></head><body><div id=app></div></body></html>";
+  config.html = kAppPage;
   config.js = std::string(testing::DefaultCSSAppJS());
   FakeEvents events;
   FakeIPC ipc(events);
