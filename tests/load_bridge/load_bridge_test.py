@@ -51,8 +51,9 @@ GROWTH_LIMIT_KIB = 40 * MiB
 THREAD_LIMIT = 2000
 
 # A page that stops reading for longer than the bridge's one-second write deadline, while the
-# socket is full, is dropped on purpose; the stalls stay well below it.
-STALL_SECONDS = 0.6
+# socket is full, is dropped on purpose; the stalls stay well below it, with room for a busy
+# machine to be slow to read again. The socket fills within milliseconds of a stall's start.
+STALL_SECONDS = 0.3
 STALLS = 8
 
 SPECIAL = ['quote " and backslash \\', "<script>&amp;</script>", "Grüße, 日本語, 🙂", "",
