@@ -21,6 +21,10 @@
 namespace quorin::renderer {
 namespace {
 
+// Queued scripts (call results, events) are not waited for one by one: the next may start while
+// one is still running, so a result never waits for the completion of the script before it.
+constexpr int kScriptsAhead = 2;
+
 // Non-empty turns on the page's debugging console before the runtime runs.
 constexpr std::string_view FirebugSwitch = QUORIN_FIREBUG;
 
@@ -69,7 +73,7 @@ Error WebView::Initialise(interfaces::AppConfig* config, interfaces::IPCManager*
   window_ = std::move(*window);
   batcher_ = std::make_unique<ScriptBatcher>(
       [this](std::function<void()> f) { window_->Dispatch(std::move(f)); },
-      [this](const std::string& script) { (void)window_->Eval(script); });
+      [this](const std::string& script) { (void)window_->EvalAhead(script, kScriptsAhead); });
 
   // Twice, through the guards, so that each limit is applied knowing the other.
   for (int pass = 0; pass < 2; ++pass) {

@@ -37,6 +37,14 @@ void startEvaluation(NativeWindow* w, const char* js, gssize length, int* script
                                       nullptr, onEvaluated, scriptBusy);
 }
 
+void onEvaluatedAhead(GObject* source, GAsyncResult* result, gpointer data) {
+  GError* error = nullptr;
+  GObjectRef<JSCValue> value(
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
+  if (error) g_error_free(error);
+  --static_cast<NativeWindow*>(data)->evaluationsAhead;
+}
+
 void waitForEvaluation(const int* scriptBusy) {
   while (*scriptBusy == 1) g_main_context_iteration(nullptr, TRUE);
 }
@@ -52,6 +60,16 @@ int evaluateAndWait(NativeWindow* w, const char* js) {
 }
 
 int nativeEval(NativeWindow* w, const char* js) { return evaluateAndWait(w, js); }
+
+// Started before the wait, so a script started by work run inside the wait cannot overtake it.
+int nativeEvalAhead(NativeWindow* w, const char* js, int ahead) {
+  if (!waitForPage(w)) return -1;
+  ++w->evaluationsAhead;
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(w->webView), js, -1, nullptr, nullptr,
+                                      nullptr, onEvaluatedAhead, w);
+  while (w->evaluationsAhead > ahead && w->webView) g_main_context_iteration(nullptr, TRUE);
+  return 0;
+}
 
 void nativeInjectCSS(NativeWindow* w, const char* css) {
   if (!waitForPage(w)) return;

@@ -27,6 +27,8 @@ struct NativeWindow {
   std::int32_t pageLoaded = 0;
   std::int32_t exitRequested = 0;
   std::int32_t minWidth = -1, minHeight = -1, maxWidth = -1, maxHeight = -1;
+  // Evaluations started by nativeEvalAhead whose completion has not arrived yet.
+  std::int32_t evaluationsAhead = 0;
 };
 
 // One posted function on its way to the main thread; the main thread deletes it after running.

@@ -41,6 +41,11 @@ class Webview final : public WebView {
     return {};
   }
 
+  Error EvalAhead(const std::string& js, int ahead) override {
+    if (nativeEvalAhead(w_, js.c_str(), ahead) == -1) return Error("evaluation failed");
+    return {};
+  }
+
   void Exit() override {}
   void Focus() override { nativeFocus(w_); }
   void InjectCSS(const std::string& css) override { nativeInjectCSS(w_, css.c_str()); }

@@ -175,6 +175,31 @@ TEST_F(WindowTest, NestedEvalWaitsForItsOwnScript) {
   EXPECT_EQ(messages_, (std::vector<std::string>{"outer", "inner"}));
 }
 
+// Scripts not waited for still run in the order given, among those that are, and one that
+// throws stops none of the others. A script given while an earlier one waits (by work posted
+// inside that wait) must not overtake it.
+TEST_F(WindowTest, ScriptsRunAheadInTheOrderGiven) {
+  Open({});
+  ASSERT_EQ(Ask("window.external.invoke('loaded')"), "loaded");
+  messages_.clear();
+  const std::string slow = "var t=Date.now();while(Date.now()-t<200){};";
+  bool done = false;
+  window_->Dispatch([&] {
+    EXPECT_FALSE(window_->EvalAhead("window.external.invoke('1')", 2));
+    EXPECT_FALSE(window_->EvalAhead("throw new Error('no')", 2));
+    EXPECT_FALSE(window_->Eval("window.external.invoke('2')"));
+    EXPECT_FALSE(window_->EvalAhead("window.external.invoke('3')", 2));
+    window_->Dispatch([&] {
+      EXPECT_FALSE(window_->EvalAhead("window.external.invoke('5')", 2));
+      done = true;
+    });
+    // Waits until it has run itself; the function above runs inside that wait.
+    EXPECT_FALSE(window_->EvalAhead(slow + "window.external.invoke('4')", 0));
+  });
+  ASSERT_TRUE(RunUntil([&] { return done && messages_.size() >= 5; }));
+  EXPECT_EQ(messages_, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+}
+
 TEST_F(WindowTest, PageMessagesReachTheCallbackCutAtNul) {
   Open({});
   EXPECT_EQ(Ask("window.external.invoke('{\"type\":\"log\"}')"), "{\"type\":\"log\"}");
