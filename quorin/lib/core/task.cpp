@@ -1,5 +1,6 @@
 #include "quorin/lib/core/task.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -14,8 +15,15 @@ namespace quorin {
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 constexpr auto kIdleLifetime = 30s;
+// How long tasks kept by a thread may wait behind its current task before others take them.
+constexpr auto kKeptPatience = 1ms;
+// The watcher of kept tasks sleeps for good after this many checks with nothing kept.
+constexpr int kQuietChecks = 100;
+
+thread_local int keepingScopes = 0;
 
 // Tasks wait in one queue. A thread is either running a task, searching (awake, about to take
 // the next task or go to sleep) or asleep, and the pool keeps one rule: while a task waits, some
@@ -24,11 +32,18 @@ constexpr auto kIdleLifetime = 30s;
 // blocks never holds up another, yet a burst of submissions costs the submitter one wake-up, not
 // one each: the wake-ups pass along the threads that take the tasks.
 //
+// Tasks submitted under KeepTasksHere wait on their thread's own list instead, outside the rule;
+// a watcher moves them to the queue once they have waited longer than kKeptPatience.
+//
 // Sleepers are woken most recently asleep first: under a steady load the same few stay warm while
 // the others reach their idle lifetime and retire.
 class TaskPool {
  public:
   void Submit(std::function<void()> task) {
+    if (current_ != nullptr && keepingScopes > 0 && watcherRunning_.load(std::memory_order_relaxed)) {
+      keep(std::move(task));
+      return;
+    }
     LockBriefly(mu_);
     tasks_.push_back(std::move(task));
     const bool grow = searching_ == 0 && wakeOne();
@@ -37,17 +52,49 @@ class TaskPool {
   }
 
  private:
-  struct Sleeper {
+  struct Worker {
     std::condition_variable wake;
     bool woken = false;  // under the pool's lock
+    // Tasks kept by this thread, and since when the first has waited. A lock of their own: the
+    // thread and the watcher are all that take it, where the pool's lock is taken by every thread.
+    std::mutex keptMu;
+    std::deque<std::function<void()>> kept;
+    Clock::time_point keptSince;
   };
+
+  void keep(std::function<void()> task) {
+    Worker* self = current_;
+    // Counted before it is there to be taken, and before asking whether the watcher sleeps:
+    // the watcher stores that it sleeps before it reads the count.
+    keptTotal_.fetch_add(1);
+    {
+      std::lock_guard lock(self->keptMu);
+      if (self->kept.empty()) self->keptSince = Clock::now();
+      self->kept.push_back(std::move(task));
+    }
+    if (watcherAsleep_.load()) {
+      std::lock_guard lock(mu_);
+      watcherAsleep_ = false;
+      watcherWake_.notify_one();
+    }
+  }
+
+  // The next task this thread kept, or none. Never under the pool's lock.
+  static std::function<void()> takeKept(Worker& self) {
+    std::lock_guard lock(self.keptMu);
+    if (self.kept.empty()) return nullptr;
+    std::function<void()> task = std::move(self.kept.front());
+    self.kept.pop_front();
+    if (!self.kept.empty()) self.keptSince = Clock::now();
+    return task;
+  }
 
   // Under the lock: makes one more thread search. True when that has to be a new thread, to be
   // started once the lock is released.
   bool wakeOne() {
     ++searching_;
     if (sleepers_.empty()) return true;
-    Sleeper* sleeper = sleepers_.back();
+    Worker* sleeper = sleepers_.back();
     sleepers_.pop_back();
     sleeper->woken = true;
     // Under the lock: once it is released the sleeper may wake by itself, retire and be gone.
@@ -65,12 +112,30 @@ class TaskPool {
       --searching_;
       mu_.unlock();
     }
+    startWatcher();
+  }
+
+  // Started with the first thread of the pool. Without it, tasks are never kept.
+  void startWatcher() {
+    {
+      std::lock_guard lock(mu_);
+      if (watcherStarted_) return;
+      watcherStarted_ = true;
+    }
+    try {
+      std::thread([this] { Watch(); }).detach();
+    } catch (const std::system_error&) {
+      return;  // kept tasks would have no rescue: keep none
+    }
+    watcherRunning_ = true;
   }
 
   // Starts searching (counted by whoever started it) and ends on retiring.
   void Work() {
-    Sleeper self;
+    Worker self;
+    current_ = &self;
     auto lock = BriefLock(mu_);
+    workers_.push_back(&self);
     for (;;) {
       while (tasks_.empty()) {
         --searching_;
@@ -78,6 +143,7 @@ class TaskPool {
         self.woken = false;
         if (!self.wake.wait_for(lock, kIdleLifetime, [&] { return self.woken; })) {
           std::erase(sleepers_, &self);
+          std::erase(workers_, &self);
           return;  // retire after a quiet spell
         }
         // Woken as a searcher, counted by the waker.
@@ -88,18 +154,74 @@ class TaskPool {
       const bool grow = !tasks_.empty() && searching_ == 0 && wakeOne();
       lock.unlock();
       if (grow) spawn();
-      task();
-      task = nullptr;  // whatever it captured goes now, not when the next task arrives
+      do {
+        task();
+        task = takeKept(self);  // and whatever the last one captured goes now
+        if (task) keptTotal_.fetch_sub(1, std::memory_order_relaxed);
+      } while (task);
       lock = BriefLock(mu_);
       ++searching_;
     }
   }
 
+  // Checks the kept tasks every kKeptPatience while there are any, and hands those that waited
+  // too long to the queue.
+  void Watch() {
+    auto lock = BriefLock(mu_);
+    int quiet = 0;
+    for (;;) {
+      if (keptTotal_.load() == 0 && quiet >= kQuietChecks) {
+        watcherAsleep_ = true;
+        // Rechecked after the store: a task kept meanwhile either sees the watcher asleep and
+        // wakes it, or is counted here.
+        if (keptTotal_.load() == 0) watcherWake_.wait(lock, [&] { return !watcherAsleep_.load(); });
+        watcherAsleep_ = false;
+        quiet = 0;
+      }
+      watcherWake_.wait_for(lock, kKeptPatience);
+      if (keptTotal_.load() == 0) {
+        ++quiet;
+        continue;
+      }
+      quiet = 0;
+      if (releaseOverdue() && searching_ == 0 && wakeOne()) {
+        lock.unlock();
+        spawn();
+        lock = BriefLock(mu_);
+      }
+    }
+  }
+
+  // Under the lock. True when it moved tasks to the queue.
+  bool releaseOverdue() {
+    const auto overdue = Clock::now() - kKeptPatience;
+    bool moved = false;
+    for (Worker* worker : workers_) {
+      std::lock_guard kept(worker->keptMu);
+      if (worker->kept.empty() || worker->keptSince > overdue) continue;
+      keptTotal_.fetch_sub(worker->kept.size(), std::memory_order_relaxed);
+      for (auto& task : worker->kept) tasks_.push_back(std::move(task));
+      worker->kept.clear();
+      moved = true;
+    }
+    return moved;
+  }
+
+  static thread_local Worker* current_;  // this thread's, on the pool's threads
+
   std::mutex mu_;  // held for a few instructions at a time, by every thread
   std::deque<std::function<void()>> tasks_;
   std::size_t searching_ = 0;
-  std::vector<Sleeper*> sleepers_;  // most recently asleep last
+  std::vector<Worker*> sleepers_;  // most recently asleep last
+  std::vector<Worker*> workers_;
+  std::atomic<std::size_t> keptTotal_ = 0;  // a hint for the watcher, exact once all is quiet
+  bool watcherStarted_ = false;
+  std::atomic<bool> watcherRunning_ = false;
+  std::atomic<bool> watcherAsleep_ = false;
+  std::condition_variable watcherWake_;
 };
+
+thread_local TaskPool::Worker* TaskPool::current_ = nullptr;
 
 TaskPool& Pool() {
   // Never destroyed: detached workers may still hold it while the process exits.
@@ -110,5 +232,8 @@ TaskPool& Pool() {
 }  // namespace
 
 void Go(std::function<void()> task) { Pool().Submit(std::move(task)); }
+
+KeepTasksHere::KeepTasksHere() { ++keepingScopes; }
+KeepTasksHere::~KeepTasksHere() { --keepingScopes; }
 
 }  // namespace quorin

@@ -9,4 +9,18 @@ namespace quorin {
 
 void Go(std::function<void()> task);
 
+// While one lives on a task's thread, the tasks that thread submits stay with it: they run there,
+// in order, as soon as the current task returns, and no other thread has to be woken for them.
+// For a task that is about to end anyway, such as one that has read a message and started its
+// handling. Should the current task still be running about a millisecond later, the pool hands
+// them to other threads, so they are held up no longer than that. Off the pool's threads it has
+// no effect.
+class KeepTasksHere {
+ public:
+  KeepTasksHere();
+  ~KeepTasksHere();
+  KeepTasksHere(const KeepTasksHere&) = delete;
+  KeepTasksHere& operator=(const KeepTasksHere&) = delete;
+};
+
 }  // namespace quorin

@@ -66,5 +66,83 @@ TEST(GoTest, EveryTaskRunsOnceUnderConcurrentSubmission) {
   for (std::size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i].load(), 1) << "task " << i;
 }
 
+// Waits for a flag set by another thread, within the given time.
+bool WaitFor(std::mutex& mu, std::condition_variable& cv, const bool& flag,
+             std::chrono::milliseconds limit) {
+  std::unique_lock lock(mu);
+  return cv.wait_for(lock, limit, [&] { return flag; });
+}
+
+// Kept tasks run on the thread that kept them, in order, after its task: none of them before.
+TEST(KeepTasksHereTest, KeptTasksRunAfterTheTaskOnItsThread) {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<int> order;
+  std::thread::id submitter;
+  std::vector<std::thread::id> ranOn;
+  bool done = false;
+  Go([&] {
+    {
+      KeepTasksHere keep;
+      for (int i = 1; i <= 3; ++i) {
+        Go([&, i] {
+          std::lock_guard lock(mu);
+          order.push_back(i);
+          ranOn.push_back(std::this_thread::get_id());
+          done = i == 3;
+          cv.notify_all();
+        });
+      }
+    }
+    std::this_thread::sleep_for(100us);  // well within the patience: still kept
+    std::lock_guard lock(mu);
+    submitter = std::this_thread::get_id();
+    order.push_back(0);
+  });
+  ASSERT_TRUE(WaitFor(mu, cv, done, 10s));
+  std::lock_guard lock(mu);
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+  for (auto id : ranOn) EXPECT_EQ(id, submitter);
+}
+
+// A task that blocks after keeping others must not hold them up for good: here it waits for
+// the very task it kept.
+TEST(KeepTasksHereTest, TasksKeptByABlockedTaskAreHandedOn) {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool keptRan = false, outerSawIt = false, outerDone = false;
+  Go([&] {
+    {
+      KeepTasksHere keep;
+      Go([&] {
+        std::lock_guard lock(mu);
+        keptRan = true;
+        cv.notify_all();
+      });
+    }
+    const bool saw = WaitFor(mu, cv, keptRan, 5s);
+    std::lock_guard lock(mu);
+    outerSawIt = saw;
+    outerDone = true;
+    cv.notify_all();
+  });
+  ASSERT_TRUE(WaitFor(mu, cv, outerDone, 10s));
+  EXPECT_TRUE(outerSawIt);
+}
+
+// Off the pool's threads there is nothing to keep tasks for: they run as ever.
+TEST(KeepTasksHereTest, NoEffectOutsideThePool) {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool ran = false;
+  KeepTasksHere keep;
+  Go([&] {
+    std::lock_guard lock(mu);
+    ran = true;
+    cv.notify_all();
+  });
+  EXPECT_TRUE(WaitFor(mu, cv, ran, 5s));
+}
+
 }  // namespace
 }  // namespace quorin

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "quorin/assets/assets.h"
+#include "quorin/lib/core/task.h"
 #include "quorin/lib/logger/log.h"
 
 namespace quorin::renderer::bridge {
@@ -67,9 +68,10 @@ void session::start(bool first) {
   readMessage();
 }
 
-// One page message, then the reading goes on in a task of its own: a call the message started is
-// waiting in the task pool by then, and this thread, already awake, is the first to take it once
-// this task returns. The reader's wake-up then happens while the call runs, not before it.
+// One page message, then the reading goes on in a task of its own. Both that task and a call the
+// message started stay with this thread, which runs the call first and then reads on, as a
+// thread per connection would: no other thread is woken for a message. Should the call take
+// long, the pool hands the reading to another thread.
 void session::readMessage() {
   ReadResult read = conn_->Read();
   if (read.kind != ReadResult::Kind::Message) {
@@ -86,6 +88,7 @@ void session::readMessage() {
     end();
     return;
   }
+  KeepTasksHere keep;
   // The dispatcher may keep a callback long after the session has gone (a slow bound function);
   // it must not keep the session, and with it the connection, alive.
   ipc_->Dispatch(read.text, [weak = weak_from_this(), slot = std::move(slot)](
