@@ -40,7 +40,7 @@ thread_local int keepingScopes = 0;
 class TaskPool {
  public:
   void Submit(std::function<void()> task) {
-    if (current_ != nullptr && keepingScopes > 0 && watcherRunning_.load(std::memory_order_relaxed)) {
+    if (current_ != nullptr && keepingScopes > 0 && watcherRunning_.load()) {
       keep(std::move(task));
       return;
     }
@@ -174,7 +174,9 @@ class TaskPool {
         watcherAsleep_ = true;
         // Rechecked after the store: a task kept meanwhile either sees the watcher asleep and
         // wakes it, or is counted here.
-        if (keptTotal_.load() == 0) watcherWake_.wait(lock, [&] { return !watcherAsleep_.load(); });
+        if (keptTotal_.load() == 0) {
+          watcherWake_.wait(lock, [&] { return !watcherAsleep_.load(); });
+        }
         watcherAsleep_ = false;
         quiet = 0;
       }
