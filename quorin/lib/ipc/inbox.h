@@ -2,7 +2,8 @@
 // Inbox: the dispatcher's messages, processed one turn at a time and in the order they were
 // delivered.
 //
-// Whoever holds the turn processes a run of messages, then calls Finish. A delivering thread
+// Whoever holds the turn processes a run of messages, then calls Finish (or FinishOrContinue, to
+// take on what was queued meanwhile). A delivering thread
 // that finds the turn free (and a worker there: Open) takes it, together with whatever is queued:
 // it processes the queued messages and then its own, so a page that waits for each answer costs
 // no hand-over to another thread, and under load no single thread has to do every turn.
@@ -49,6 +50,16 @@ class Inbox {
       --sendersWaiting_;
     }
     messages_.push_back(std::move(message));
+    wakeWorker();
+    return {};
+  }
+
+  // Ends the turn taken by Deliver or Next, unless messages were queued during it: then the
+  // caller keeps the turn and gets them to process next, which spares waking the worker.
+  std::vector<T> FinishOrContinue() {
+    auto lock = BriefLock(mu_);
+    if (!messages_.empty() && !stopPending_) return takeQueued();
+    turnTaken_ = false;
     wakeWorker();
     return {};
   }

@@ -41,6 +41,20 @@ TEST(InboxTest, AFreeTurnGoesToTheDeliveryWithWhatIsQueuedFirst) {
   inbox.Finish();
 }
 
+TEST(InboxTest, FinishingWithMessagesQueuedKeepsTheTurnForThem) {
+  Inbox<int> inbox(10);
+  inbox.Open();
+  ASSERT_EQ(inbox.Deliver(1), Batch({1}));
+  EXPECT_EQ(inbox.Deliver(2), Batch{});
+  EXPECT_EQ(inbox.Deliver(3), Batch{});
+  EXPECT_EQ(inbox.FinishOrContinue(), Batch({2, 3}));
+  EXPECT_EQ(inbox.Deliver(4), Batch{});  // the turn is still held
+  EXPECT_EQ(inbox.FinishOrContinue(), Batch({4}));
+  EXPECT_EQ(inbox.FinishOrContinue(), Batch{});  // nothing left: the turn is free
+  EXPECT_EQ(inbox.Deliver(5), Batch({5}));
+  inbox.Finish();
+}
+
 TEST(InboxTest, AFullQueueHoldsTheDeliveringThreadUntilATurnTakesIt) {
   Inbox<int> inbox(2);
   inbox.Open();

@@ -5,6 +5,12 @@
 #include "quorin/lib/core/task.h"
 
 namespace quorin::ipc {
+namespace {
+
+// How many runs of messages one turn takes on before it ends anyway.
+constexpr int kRunsPerTurn = 4;
+
+}  // namespace
 
 Manager::Manager(std::shared_ptr<logger::CustomLogger> log) : log_(std::move(log)) {}
 
@@ -47,7 +53,7 @@ void Manager::Dispatch(const std::string& message, interfaces::CallbackFunc call
   if (log_->DebugEnabled()) {
     log_->DebugFields("Message received", {{"type", ipc->Type}, {"payload", ipc->PayloadValue()}});
   }
-  if (auto run = messageQueue_.Deliver(std::move(ipc)); !run.empty()) processTurn(run);
+  if (auto run = messageQueue_.Deliver(std::move(ipc)); !run.empty()) processTurn(std::move(run));
 }
 
 void Manager::Start(interfaces::EventManager* events, interfaces::BindingManager* bindings) {
@@ -71,17 +77,25 @@ void Manager::worker() {
       running_ = false;
       continue;
     }
-    processTurn(*run);
+    processTurn(std::move(*run));
   }
   log_->Debug("Stopping");
 }
 
-void Manager::processTurn(const std::vector<std::shared_ptr<ipcMessage>>& run) {
+void Manager::processTurn(std::vector<std::shared_ptr<ipcMessage>> run) {
   std::vector<std::function<void()>> calls;
-  for (const auto& message : run) {
-    if (auto call = processMessage(message)) calls.push_back(std::move(call));
+  // Messages queued meanwhile are taken on, a few runs at most: the calls of the first run wait
+  // for the turn to end.
+  for (int runs = 1; !run.empty(); ++runs) {
+    for (const auto& message : run) {
+      if (auto call = processMessage(message)) calls.push_back(std::move(call));
+    }
+    if (runs == kRunsPerTurn) {
+      messageQueue_.Finish();
+      break;
+    }
+    run = messageQueue_.FinishOrContinue();
   }
-  messageQueue_.Finish();
   // Starting a task may wake a thread, a system call: not while holding up the next turn.
   for (auto& call : calls) Go(std::move(call));
 }

@@ -47,7 +47,7 @@ class Manager : public interfaces::IPCManager {
  private:
   void worker();
   // One turn: processes the run in order, ends the turn, then starts the calls.
-  void processTurn(const std::vector<std::shared_ptr<ipcMessage>>& run);
+  void processTurn(std::vector<std::shared_ptr<ipcMessage>> run);
   // Logs and hands on the message; a call comes back as the task to start once the turn is over
   // (which of the calls starts first is not for the turn to keep).
   std::function<void()> processMessage(const std::shared_ptr<ipcMessage>& message);
