@@ -7,12 +7,17 @@
 
 namespace quorin {
 
+// Tells the CPU that this is a spin-wait loop: it saves power and yields to a sibling thread.
+inline void PauseCPU() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 inline void LockBriefly(std::mutex& mu) {
   for (int spin = 0; spin < 200; ++spin) {
     if (mu.try_lock()) return;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
+    PauseCPU();
   }
   mu.lock();
 }

@@ -1,5 +1,6 @@
 #include "quorin/lib/core/task.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +23,8 @@ constexpr auto kIdleLifetime = 30s;
 constexpr auto kKeptPatience = 1ms;
 // The watcher of kept tasks sleeps for good after this many checks with nothing kept.
 constexpr int kQuietChecks = 100;
+// A searcher that waited less than this for its last task waits up to this long awake.
+constexpr auto kSpinLimit = 100us;
 
 thread_local int keepingScopes = 0;
 
@@ -46,6 +49,7 @@ class TaskPool {
     }
     LockBriefly(mu_);
     tasks_.push_back(std::move(task));
+    queued_.store(tasks_.size(), std::memory_order_relaxed);
     const bool grow = searching_ == 0 && wakeOne();
     mu_.unlock();
     if (grow) spawn();
@@ -136,8 +140,11 @@ class TaskPool {
     current_ = &self;
     auto lock = BriefLock(mu_);
     workers_.push_back(&self);
+    auto idleSince = Clock::now();
+    bool shortIdle = false;
     for (;;) {
       while (tasks_.empty()) {
+        if (shortIdle && maySpin() && spinFor(lock)) break;
         --searching_;
         sleepers_.push_back(&self);
         self.woken = false;
@@ -150,10 +157,12 @@ class TaskPool {
       }
       std::function<void()> task = std::move(tasks_.front());
       tasks_.pop_front();
+      queued_.store(tasks_.size(), std::memory_order_relaxed);
       --searching_;
       const bool grow = !tasks_.empty() && searching_ == 0 && wakeOne();
       lock.unlock();
       if (grow) spawn();
+      shortIdle = Clock::now() - idleSince < kSpinLimit;
       do {
         task();
         task = takeKept(self);  // and whatever the last one captured goes now
@@ -161,7 +170,33 @@ class TaskPool {
       } while (task);
       lock = BriefLock(mu_);
       ++searching_;
+      idleSince = Clock::now();
     }
+  }
+
+  // Under the lock. Spinning pays only while CPUs are free: with many tasks running (or blocked,
+  // which cannot be told apart here) a spinner would take a CPU from them, and a spinner that is
+  // not running holds up the tasks submitted while it counts as searching.
+  bool maySpin() const {
+    // Threads just started or woken count as searching before they are among the workers.
+    const std::size_t idle = sleepers_.size() + searching_;
+    return spinners_ == 0 && (idle >= workers_.size() || workers_.size() - idle < spinCPUs_);
+  }
+
+  // Under the lock, which it releases meanwhile: a searcher whose last wait for a task was short
+  // waits for the next one awake, a while, before it sleeps. Submitters then find it searching
+  // and wake nobody: under a stream of short tasks that spares a wake-up per task, and with
+  // longer gaps it never starts. One spinner at a time. True when a task has come.
+  bool spinFor(std::unique_lock<std::mutex>& lock) {
+    ++spinners_;
+    lock.unlock();
+    const auto until = Clock::now() + kSpinLimit;
+    do {
+      for (int i = 0; i < 32; ++i) PauseCPU();
+    } while (queued_.load(std::memory_order_relaxed) == 0 && Clock::now() < until);
+    lock = BriefLock(mu_);
+    --spinners_;
+    return !tasks_.empty();
   }
 
   // Checks the kept tasks every kKeptPatience while there are any, and hands those that waited
@@ -203,6 +238,7 @@ class TaskPool {
       if (worker->kept.empty() || worker->keptSince > overdue) continue;
       keptTotal_.fetch_sub(worker->kept.size(), std::memory_order_relaxed);
       for (auto& task : worker->kept) tasks_.push_back(std::move(task));
+      queued_.store(tasks_.size(), std::memory_order_relaxed);
       worker->kept.clear();
       moved = true;
     }
@@ -214,6 +250,9 @@ class TaskPool {
   std::mutex mu_;  // held for a few instructions at a time, by every thread
   std::deque<std::function<void()>> tasks_;
   std::size_t searching_ = 0;
+  std::size_t spinners_ = 0;
+  const std::size_t spinCPUs_ = std::max(1u, std::thread::hardware_concurrency() / 2);
+  std::atomic<std::size_t> queued_ = 0;  // tasks_.size(), for a spinner to watch without the lock
   std::vector<Worker*> sleepers_;  // most recently asleep last
   std::vector<Worker*> workers_;
   std::atomic<std::size_t> keptTotal_ = 0;  // a hint for the watcher, exact once all is quiet
