@@ -38,6 +38,8 @@ thread_local int keepingScopes = 0;
 // Tasks submitted under KeepTasksHere wait on their thread's own list instead, outside the rule;
 // a watcher moves them to the queue once they have waited longer than kKeptPatience.
 //
+// A searcher whose last wait for a task was short spins a while before it sleeps (spinFor).
+//
 // Sleepers are woken most recently asleep first: under a steady load the same few stay warm while
 // the others reach their idle lifetime and retire.
 class TaskPool {
