@@ -9,12 +9,17 @@ namespace quorin {
 
 class WaitGroup {
  public:
-  // The count alone, without the lock, unless it reaches zero: many threads count their tasks
-  // in and out here, and only Wait needs to hear of zero.
+  // Without the lock while the count stays above zero: many threads count their tasks in and
+  // out here, and only Wait needs to hear of zero. Reaching zero happens under the lock, so that
+  // a waiter that sees zero (and may destroy the group) does so only after this call is done
+  // with the group.
   void Add(int n = 1) {
-    if (count_.fetch_add(n) + n > 0) return;
-    std::lock_guard lock(mu_);  // a waiter is either asleep already or yet to check the count
-    zero_.notify_all();
+    int current = count_.load();
+    while (current + n > 0) {
+      if (count_.compare_exchange_weak(current, current + n)) return;
+    }
+    std::lock_guard lock(mu_);
+    if (count_.fetch_add(n) + n <= 0) zero_.notify_all();
   }
   void Done() { Add(-1); }
   void Wait() {
