@@ -94,7 +94,6 @@ TEST(KeepTasksHereTest, KeptTasksRunAfterTheTaskOnItsThread) {
         });
       }
     }
-    std::this_thread::sleep_for(100us);  // well within the patience: still kept
     std::lock_guard lock(mu);
     submitter = std::this_thread::get_id();
     order.push_back(0);

@@ -31,20 +31,8 @@ void keepForever(NativeWindow* w) {
   records->push_back(w);
 }
 
-gboolean drainWorkQueue(gpointer data);
-
 void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_FINISHED) static_cast<NativeWindow*>(data)->pageLoaded = 1;
-}
-
-void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-  auto* w = static_cast<NativeWindow*>(data);
-  if (!w->messageHandler) return;
-  GFreed<> text(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
-  w->messageHandler(w, text ? text.get() : "");
-  // A quick call has usually posted its answer by now: sent from here, it goes out at once
-  // instead of one main-loop iteration later, behind whatever else the loop has ready.
-  if (g_async_queue_length(w->workQueue) > 0) drainWorkQueue(w);
 }
 
 gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
@@ -70,6 +58,16 @@ gboolean drainWorkQueue(gpointer data) {
     delete item;
   }
   return FALSE;  // the next post into an empty queue adds a new source
+}
+
+void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* w = static_cast<NativeWindow*>(data);
+  if (!w->messageHandler) return;
+  GFreed<> text(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
+  w->messageHandler(w, text ? text.get() : "");
+  // A quick call has usually posted its answer by now: sent from here, it goes out at once
+  // instead of one main-loop iteration later, behind whatever else the loop has ready.
+  if (g_async_queue_length(w->workQueue) > 0) drainWorkQueue(w);
 }
 
 template <typename F>

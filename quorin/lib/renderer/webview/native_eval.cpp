@@ -11,12 +11,21 @@ namespace quorin::renderer::webview {
 namespace {
 
 // The script's value and any script error are dropped; only completion matters.
-void onEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
+void finishEvaluation(GObject* source, GAsyncResult* result) {
   GError* error = nullptr;
   GObjectRef<JSCValue> value(
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
   if (error) g_error_free(error);
+}
+
+void onEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
+  finishEvaluation(source, result);
   *static_cast<int*>(data) = 0;
+}
+
+void onEvaluatedAhead(GObject* source, GAsyncResult* result, gpointer data) {
+  finishEvaluation(source, result);
+  --static_cast<NativeWindow*>(data)->evaluationsAhead;
 }
 
 // Iterates until the first page load has finished; false when there is no web view any more.
@@ -35,14 +44,6 @@ void startEvaluation(NativeWindow* w, const char* js, gssize length, int* script
   *scriptBusy = 1;
   webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(w->webView), js, length, nullptr, nullptr,
                                       nullptr, onEvaluated, scriptBusy);
-}
-
-void onEvaluatedAhead(GObject* source, GAsyncResult* result, gpointer data) {
-  GError* error = nullptr;
-  GObjectRef<JSCValue> value(
-      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
-  if (error) g_error_free(error);
-  --static_cast<NativeWindow*>(data)->evaluationsAhead;
 }
 
 void waitForEvaluation(const int* scriptBusy) {
