@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,7 +141,16 @@ Outcome RunAndSignal(const char* mode, int signals) {
   Outcome outcome;
   char buf[4096];
   bool signalled = false;
+  int resent = 0;
   for (;;) {
+    // ThreadSanitizer can keep a signal that lands inside its own runtime from ever reaching the
+    // handler; one sent later gets through. Without it the first ones always do.
+    pollfd readable{out[0], POLLIN, 0};
+    if (signalled && poll(&readable, 1, 2000) == 0 && resent < 5) {
+      ++resent;
+      kill(pid, SIGINT);
+      continue;
+    }
     const auto n = read(out[0], buf, sizeof buf);
     if (n <= 0) break;
     outcome.output.append(buf, static_cast<std::size_t>(n));

@@ -9,7 +9,8 @@
 
 int main() {
   using namespace quorin::app;
-  static testing::Journal journal;
+  // Never destroyed: a late signal's handler may still write to it while the process exits.
+  auto& journal = *new testing::Journal;
   const char* mode = std::getenv("QUORIN_TEST_MODE");
   Components components;
   auto renderer = std::make_unique<testing::FakeRenderer>(&journal);
