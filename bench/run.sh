@@ -85,7 +85,7 @@ if [[ "${BENCH_SKIP_BRIDGE:-}" != 1 ]]; then
   done
   bridge_run() {
     local side="$1" mode="$2" port="$3" clients="$4" line
-    line="$(timeout 120 "$bin/ws_bench" "$mode" "$port" 20000 "$clients" | grep -m1 '^result ' || true)"
+    line="$(timeout 120 "$bin/ws_bench" "$mode" "$port" "$((clients > 1 ? 200000 : 20000))" "$clients" | grep -m1 '^result ' || true)"
     if [[ -z "$line" || "$line" == *'"error"'* ]]; then
       echo "bench: $side B1 $clients failed: ${line:-no result}" >&2
       return 0

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -59,6 +60,7 @@ bool IsDescendant(const std::map<long, ProcEntry>& table, long pid, long ancesto
   return false;
 }
 
+std::atomic<bool> recordingCalls{false};
 std::mutex callsLock;
 std::vector<std::chrono::steady_clock::time_point>* calls = nullptr;
 
@@ -76,7 +78,10 @@ std::vector<double> RoundTrips() {
 
 }  // namespace
 
+void RecordCallTimes() { recordingCalls.store(true); }
+
 void NoteCall() {
+  if (!recordingCalls.load(std::memory_order_relaxed)) return;
   const auto now = std::chrono::steady_clock::now();
   std::lock_guard lock(callsLock);
   if (calls == nullptr) {

@@ -25,7 +25,10 @@ long DescendantsPeakRssKiB(std::string_view prefix);
 
 // Notes that the backend's "basic" function has just started (any thread). Consecutive starts of
 // the sequential workload are one round trip apart, measured with the process's steady clock: the
-// page's own clocks are coarsened to a millisecond, too coarse for round trips.
+// page's own clocks are coarsened to a millisecond, too coarse for round trips. Only after
+// RecordCallTimes: elsewhere the notes' shared lock would be part of what is measured, contended
+// by every thread that runs a call.
+void RecordCallTimes();
 void NoteCall();
 
 // Adds memory and start-up figures to the page's report and prints the result line. A report

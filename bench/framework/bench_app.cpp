@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "bench/common/report.h"
 #include "bench/common/workloads.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     js = *workload;
+    if (std::string_view(argv[1]) == "W1") bench::RecordCallTimes();
   }
   Bench bench;
   auto app = quorin::app::CreateApp({

@@ -179,6 +179,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: raw_baseline W1|W2|W3|W4|W5\n");
     return 2;
   }
+  if (std::string_view(argv[1]) == "W1") bench::RecordCallTimes();
   if (!gtk_init_check(&argc, &argv)) {
     std::fprintf(stderr, "raw_baseline: cannot open a display\n");
     return 2;

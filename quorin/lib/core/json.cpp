@@ -240,6 +240,11 @@ class SyntaxDescriber {
 // keeps its last value), arrays as List.
 class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
  public:
+  ValueBuilder() {
+    // Page messages nest a few levels: room for them at once rather than growing step by step.
+    stack_.reserve(4);
+    keys_.reserve(4);
+  }
   bool null() override { return Put(quorin::Value()); }
   bool boolean(bool b) override { return Put(quorin::Value(b)); }
   bool number_integer(number_integer_t i) override { return Put(quorin::Value(static_cast<double>(i))); }
@@ -299,7 +304,7 @@ class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
     if (top.is_list()) {
       top.as_list().push_back(std::move(v));
     } else {
-      top.as_map()[keys_.back()] = std::move(v);
+      top.as_map().insert_or_assign(std::move(keys_.back()), std::move(v));
       keys_.pop_back();
     }
     return true;
@@ -401,12 +406,27 @@ std::expected<std::string, Error> Write(const Value& value) {
   return out;
 }
 
+namespace {
+
+// True for the ASCII bytes a JSON text carries as they are.
+constexpr bool IsPlainASCII(unsigned char c) {
+  return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+}
+
+}  // namespace
+
 std::string Quote(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "\"";
   out.reserve(text.size() + 2);
   std::size_t i = 0;
   while (i < text.size()) {
+    // Most text needs no escape: copy each run of it at once.
+    std::size_t plain = i;
+    while (plain < text.size() && IsPlainASCII(static_cast<unsigned char>(text[plain]))) ++plain;
+    out.append(text.data() + i, plain - i);
+    i = plain;
+    if (i == text.size()) break;
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       switch (c) {
@@ -419,13 +439,9 @@ std::string Quote(std::string_view text) {
         case '\f': out += "\\f"; break;
         default:
           // Control characters, and the HTML specials so the text is safe inside a page's markup.
-          if (c < 0x20 || c == '<' || c == '>' || c == '&') {
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-          } else {
-            out += static_cast<char>(c);
-          }
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xF];
       }
       ++i;
       continue;
@@ -467,11 +483,11 @@ std::string FormatNumber(double d) {
 
 std::string HexEncode(std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
+  std::string out(bytes.size() * 2, '\0');
+  char* next = out.data();
   for (unsigned char c : bytes) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
+    *next++ = kDigits[c >> 4];
+    *next++ = kDigits[c & 15];
   }
   return out;
 }

@@ -7,15 +7,18 @@
 // that finds the turn free (and a worker there: Open) takes it, together with whatever is queued:
 // it processes the queued messages and then its own, so a page that waits for each answer costs
 // no hand-over to another thread, and under load no single thread has to do every turn.
-// Otherwise the message is queued, at most `capacity` (the delivering thread blocking while that
-// many wait), for the next turn: the worker's, or a later delivery's. (Delivering threads that
-// waited for a busy turn instead would pass it from one sleeper to the next, one wake-up at a
-// time: slower than queueing.)
+// A delivering thread that finds the turn taken spins for it a few microseconds, as long as a
+// turn takes, so that its message's call stays on its own thread. Otherwise the message is
+// queued, at most `capacity` (the delivering thread blocking while that many wait), for the next
+// turn: the worker's, or a later delivery's. (Delivering threads that slept until a busy turn was
+// free would pass it from one sleeper to the next, one wake-up at a time: slower than queueing.)
 //
 // Before Open and after Stop, every message is queued for the worker, as it would be for a
 // worker not yet running or gone. Stop is a hand-over: it returns once the worker has taken it,
 // which it does between turns and only when nothing is queued. Any thread.
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -37,6 +40,7 @@ class Inbox {
   // Empty once the message is queued. Otherwise the caller holds the turn and is to process
   // these, in order: the queued messages and, last, its own.
   std::vector<T> Deliver(T message) {
+    if (turnTaken_.load(std::memory_order_relaxed)) awaitTurnBriefly();
     auto lock = BriefLock(mu_);
     if (open_ && !turnTaken_) {
       turnTaken_ = true;
@@ -119,13 +123,26 @@ class Inbox {
     }
   }
 
+  // A turn takes a microsecond or two. Waiting that long for it, rather than leaving the message
+  // to the turn's holder, keeps the message's call, and the answer's writing, on the thread that
+  // delivered it: a bridge session's reading thread, which writes to the same socket next.
+  void awaitTurnBriefly() {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + kTurnPatience;
+    while (turnTaken_.load(std::memory_order_relaxed)) {
+      for (int spin = 0; spin < 16; ++spin) PauseCPU();
+      if (Clock::now() >= until) return;
+    }
+  }
+
+  static constexpr std::chrono::microseconds kTurnPatience{10};
   const std::size_t capacity_;
   std::mutex mu_;
   std::condition_variable ready_;  // the worker: something queued or a stop, and a free turn
   std::condition_variable space_;  // senders: room in the queue; Stop: the stop was taken
   std::deque<T> messages_;
   bool open_ = false;
-  bool turnTaken_ = false;
+  std::atomic<bool> turnTaken_{false};  // written under mu_; read without it to spin
   bool stopPending_ = false;
   bool stopTaken_ = false;
   std::size_t workerWaiting_ = 0;

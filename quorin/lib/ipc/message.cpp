@@ -71,8 +71,8 @@ std::string JSONKind(const Value& value) {
   }
 }
 
-std::expected<const Map*, Error> PayloadObject(const ipcMessage& message) {
-  const Value* payload = std::get_if<Value>(&message.Payload);
+std::expected<Map*, Error> PayloadObject(ipcMessage& message) {
+  Value* payload = std::get_if<Value>(&message.Payload);
   if (payload == nullptr || payload->is_null()) {
     return std::unexpected(Errorf("payload not given in %s message", message.Type.c_str()));
   }
@@ -83,14 +83,14 @@ std::expected<const Map*, Error> PayloadObject(const ipcMessage& message) {
   return &payload->as_map();
 }
 
-std::expected<std::optional<std::string>, Error> TextMember(const Map& payload, const std::string& key) {
+std::expected<std::optional<std::string>, Error> TextMember(Map& payload, const std::string& key) {
   auto it = payload.find(key);
   if (it == payload.end() || it->second.is_null()) return std::nullopt;
   if (!it->second.is_string()) {
     return std::unexpected(Errorf("json: cannot unmarshal %s into payload member %s of type string",
                                   JSONKind(it->second).c_str(), key.c_str()));
   }
-  return it->second.as_string();
+  return std::move(it->second.as_string());
 }
 
 }  // namespace internal
@@ -122,10 +122,11 @@ std::expected<std::shared_ptr<ipcMessage>, Error> parseMessage(std::string_view 
     return std::unexpected(Errorf("json: cannot unmarshal %s into value of type ipcMessage",
                                   internal::JSONKind(*decoded).c_str()));
   }
-  const Map& object = decoded->as_map();
+  Map& object = decoded->as_map();
   if (auto err = ReadTextField(object, "type", result->Type)) return std::unexpected(err);
   if (auto err = ReadTextField(object, "callbackID", result->CallbackID)) return std::unexpected(err);
-  if (const Value* payload = FindKey(object, "payload")) result->Payload = *payload;
+  // The decoded text is ours alone: its payload (possibly large) moves rather than copies.
+  if (const Value* payload = FindKey(object, "payload")) result->Payload = std::move(*const_cast<Value*>(payload));
   return result;
 }
 

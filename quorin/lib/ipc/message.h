@@ -58,9 +58,10 @@ std::expected<std::shared_ptr<ipcMessage>, Error> newIPCMessage(std::string_view
 
 namespace internal {
 // The payload object of a message that has not been processed yet, or an error naming what it is.
-std::expected<const Map*, Error> PayloadObject(const ipcMessage& message);
-// A payload member that must be a text when present: nullopt when absent or null.
-std::expected<std::optional<std::string>, Error> TextMember(const Map& payload, const std::string& key);
+std::expected<Map*, Error> PayloadObject(ipcMessage& message);
+// Takes a payload member that must be a text when present: nullopt when absent or null. The text
+// moves out of the payload, which its processor replaces.
+std::expected<std::optional<std::string>, Error> TextMember(Map& payload, const std::string& key);
 // The JSON kind of a decoded value as reader errors name it: "number", "array", "object", ...
 std::string JSONKind(const Value& value);
 }  // namespace internal

@@ -49,7 +49,19 @@ ParsedHeader ParseClientHeader(std::string_view data) {
 }
 
 void Unmask(char* data, std::size_t size, const std::array<std::uint8_t, 4>& mask, std::uint64_t offset) {
-  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>(data[i] ^ mask[(offset + i) & 3]);
+  // Eight bytes at a time with the mask repeated from this offset on; the rest one by one.
+  std::uint8_t rotated[8];
+  for (std::size_t k = 0; k < 8; ++k) rotated[k] = mask[(offset + k) & 3];
+  std::uint64_t wide;
+  std::memcpy(&wide, rotated, sizeof wide);
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, data + i, sizeof chunk);
+    chunk ^= wide;
+    std::memcpy(data + i, &chunk, sizeof chunk);
+  }
+  for (; i < size; ++i) data[i] = static_cast<char>(data[i] ^ mask[(offset + i) & 3]);
 }
 
 std::size_t EncodeServerHeader(Opcode opcode, std::uint64_t length, std::array<std::uint8_t, 10>& out) {

@@ -59,6 +59,21 @@ TEST(FrameTest, UnmaskRestoresThePayloadAcrossPieces) {
   EXPECT_EQ(masked, "Hello");
 }
 
+TEST(FrameTest, UnmaskOfLongPayloadsMatchesTheMaskByteByByte) {
+  const std::array<std::uint8_t, 4> mask{0x37, 0xfa, 0x21, 0x3d};
+  std::string plain;
+  for (int i = 0; i < 45; ++i) plain += static_cast<char>('A' + i % 50);
+  std::string masked = plain;
+  for (std::size_t i = 0; i < masked.size(); ++i) masked[i] = static_cast<char>(masked[i] ^ mask[i & 3]);
+  // Pieces of every length up to past a word, starting at every offset within the mask.
+  for (std::size_t first : {0, 1, 3, 7, 8, 9, 17}) {
+    std::string copy = masked;
+    Unmask(copy.data(), first, mask);
+    Unmask(copy.data() + first, copy.size() - first, mask, first);
+    EXPECT_EQ(copy, plain) << "split at " << first;
+  }
+}
+
 TEST(FrameTest, ServerHeaders) {
   struct Case {
     Opcode opcode;
