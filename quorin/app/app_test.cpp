@@ -166,15 +166,6 @@ Outcome RunAndSignal(const char* mode, int signals) {
   return outcome;
 }
 
-std::vector<std::string> AppLines(const std::string& output) {
-  std::vector<std::string> found;
-  for (const char* text : {"SIGNAL CAUGHT! Starting Shutdown", "Shutting down", "Cleanly Shutdown"}) {
-    const auto at = output.find(std::string("[App] ") + text);
-    if (at != std::string::npos) found.push_back(text);
-  }
-  return found;
-}
-
 TEST(AppSignalTest, SigintInDebugBuildShutsDownInOrderWithStatusZero) {
   const auto outcome = RunAndSignal("debug", 1);
   EXPECT_EQ(outcome.status, 0) << outcome.output;

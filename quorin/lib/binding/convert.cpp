@@ -101,7 +101,7 @@ List CodePoints(const std::string& text) {
         len = 4;
       }
     }
-    out.push_back(Value(static_cast<std::int64_t>(cp)));
+    out.emplace_back(static_cast<std::int64_t>(cp));
     i += len;
   }
   return out;
@@ -110,7 +110,7 @@ List CodePoints(const std::string& text) {
 List Bytes(const std::string& text) {
   List out;
   out.reserve(text.size());
-  for (unsigned char c : text) out.push_back(Value(static_cast<std::uint64_t>(c)));
+  for (unsigned char c : text) out.emplace_back(static_cast<std::uint64_t>(c));
   return out;
 }
 
