@@ -33,7 +33,11 @@ namespace quorin::ipc {
 template <typename T>
 class Inbox {
  public:
-  explicit Inbox(std::size_t capacity) : capacity_(capacity) {}
+  static constexpr std::chrono::microseconds kTurnPatience{10};
+
+  // `turnPatience`: how long a delivery that finds the turn taken waits for it before queueing.
+  explicit Inbox(std::size_t capacity, std::chrono::microseconds turnPatience = kTurnPatience)
+      : capacity_(capacity), turnPatience_(turnPatience) {}
   Inbox(const Inbox&) = delete;
   Inbox& operator=(const Inbox&) = delete;
 
@@ -128,15 +132,15 @@ class Inbox {
   // delivered it: a bridge session's reading thread, which writes to the same socket next.
   void awaitTurnBriefly() {
     using Clock = std::chrono::steady_clock;
-    const auto until = Clock::now() + kTurnPatience;
+    const auto until = Clock::now() + turnPatience_;
     while (turnTaken_.load(std::memory_order_relaxed)) {
       for (int spin = 0; spin < 16; ++spin) PauseCPU();
       if (Clock::now() >= until) return;
     }
   }
 
-  static constexpr std::chrono::microseconds kTurnPatience{10};
   const std::size_t capacity_;
+  const std::chrono::microseconds turnPatience_;
   std::mutex mu_;
   std::condition_variable ready_;  // the worker: something queued or a stop, and a free turn
   std::condition_variable space_;  // senders: room in the queue; Stop: the stop was taken

@@ -55,6 +55,28 @@ TEST(InboxTest, FinishingWithMessagesQueuedKeepsTheTurnForThem) {
   inbox.Finish();
 }
 
+// A delivery that finds the turn taken waits for it a while (here: long enough for any machine)
+// and then processes its own message, rather than leaving it queued for the turn's holder.
+TEST(InboxTest, ADeliveryWaitingForABusyTurnTakesItWithItsOwnMessage) {
+  Inbox<int> inbox(10, std::chrono::seconds(30));
+  inbox.Open();
+  ASSERT_EQ(inbox.Deliver(1), Batch({1}));
+  std::atomic<bool> delivering{false};
+  Batch got;
+  std::thread other([&] {
+    delivering = true;
+    got = inbox.Deliver(2);
+  });
+  while (!delivering) std::this_thread::yield();
+  std::this_thread::sleep_for(20ms);  // the other delivery is waiting by now
+  inbox.Finish();
+  other.join();
+  EXPECT_EQ(got, Batch({2}));
+  inbox.Finish();
+  EXPECT_EQ(inbox.Deliver(3), Batch({3}));  // nothing was left queued
+  inbox.Finish();
+}
+
 TEST(InboxTest, AFullQueueHoldsTheDeliveringThreadUntilATurnTakesIt) {
   Inbox<int> inbox(2);
   inbox.Open();
