@@ -32,8 +32,10 @@ elif [[ "${1:-}" != "--inner" ]]; then
     cat "$out/build.log" >&2
     exit 1
   fi
-  # One display for every run, so that start-up times hold no display start-up.
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "${BASH_SOURCE[0]}" --inner "$reps"
+  # One display for every run, so that start-up times hold no display start-up. An X server resets
+  # when its last client leaves, and a program connecting meanwhile finds no display: each run
+  # here is the only client, so the server must not reset between them.
+  exec xvfb-run -a -e "$out/xvfb.log" -s "-screen 0 1280x1024x24 -noreset" "${BASH_SOURCE[0]}" --inner "$reps"
 fi
 reps="$2"
 results="${summary_only:-$out/results.txt}"
