@@ -68,7 +68,8 @@ TEST(InboxTest, ADeliveryWaitingForABusyTurnTakesItWithItsOwnMessage) {
     got = inbox.Deliver(2);
   });
   while (!delivering) std::this_thread::yield();
-  std::this_thread::sleep_for(20ms);  // the other delivery is waiting by now
+  // Most likely waiting by now; one that comes later finds the turn free, with the same result.
+  std::this_thread::sleep_for(20ms);
   inbox.Finish();
   other.join();
   EXPECT_EQ(got, Batch({2}));

@@ -1,6 +1,7 @@
 #include "quorin/lib/ipc/message.h"
 
 #include <cctype>
+#include <utility>
 
 #include "quorin/lib/core/json.h"
 
@@ -30,6 +31,9 @@ const Value* FindKey(const Map& object, std::string_view key) {
   for (const auto& [k, v] : object)
     if (EqualFold(k, key)) return &v;
   return nullptr;
+}
+Value* FindKey(Map& object, std::string_view key) {
+  return const_cast<Value*>(FindKey(std::as_const(object), key));
 }
 
 // A top-level text field; null counts as absent, any other kind is refused like a decoder would.
@@ -126,7 +130,7 @@ std::expected<std::shared_ptr<ipcMessage>, Error> parseMessage(std::string_view 
   if (auto err = ReadTextField(object, "type", result->Type)) return std::unexpected(err);
   if (auto err = ReadTextField(object, "callbackID", result->CallbackID)) return std::unexpected(err);
   // The decoded text is ours alone: its payload (possibly large) moves rather than copies.
-  if (const Value* payload = FindKey(object, "payload")) result->Payload = std::move(*const_cast<Value*>(payload));
+  if (Value* payload = FindKey(object, "payload")) result->Payload = std::move(*payload);
   return result;
 }
 

@@ -65,8 +65,8 @@ TEST(FrameTest, UnmaskOfLongPayloadsMatchesTheMaskByteByByte) {
   for (int i = 0; i < 45; ++i) plain += static_cast<char>('A' + i % 50);
   std::string masked = plain;
   for (std::size_t i = 0; i < masked.size(); ++i) masked[i] = static_cast<char>(masked[i] ^ mask[i & 3]);
-  // Pieces of every length up to past a word, starting at every offset within the mask.
-  for (std::size_t first : {0, 1, 3, 7, 8, 9, 17}) {
+  // Split short of a word, at one, past one and past two, at every phase of the mask.
+  for (std::size_t first : {0, 1, 2, 3, 6, 7, 8, 9, 17, 18}) {
     std::string copy = masked;
     Unmask(copy.data(), first, mask);
     Unmask(copy.data() + first, copy.size() - first, mask, first);
