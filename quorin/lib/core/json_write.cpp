@@ -1,0 +1,155 @@
+// Writing JSON in quorin's exact form (see json.h).
+#include "quorin/lib/core/json.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "quorin/lib/core/utf8.h"
+
+namespace quorin::json {
+namespace {
+
+// True for the ASCII bytes a JSON text carries as they are.
+constexpr bool IsPlainASCII(unsigned char c) {
+  return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+}
+
+Error WriteTo(const Value& value, std::string& out) {
+  switch (value.type()) {
+    case Value::Type::Null: out += "null"; return {};
+    case Value::Type::Bool: out += value.as_bool() ? "true" : "false"; return {};
+    case Value::Type::Int: out += std::to_string(value.as_int()); return {};
+    case Value::Type::Uint: out += std::to_string(value.as_uint()); return {};
+    case Value::Type::Double: {
+      const double d = value.as_double();
+      if (!std::isfinite(d)) return Error("json: unsupported value: " + FormatDoubleText(d));
+      out += FormatNumber(d);
+      return {};
+    }
+    case Value::Type::String: out += Quote(value.as_string()); return {};
+    case Value::Type::List: {
+      out += '[';
+      bool first = true;
+      for (const auto& item : value.as_list()) {
+        if (!first) out += ',';
+        first = false;
+        if (auto err = WriteTo(item, out)) return err;
+      }
+      out += ']';
+      return {};
+    }
+    case Value::Type::Map:
+    case Value::Type::Record: {
+      out += '{';
+      bool first = true;
+      auto member = [&](const std::string& key, const Value& v) -> Error {
+        if (!first) out += ',';
+        first = false;
+        out += Quote(key);
+        out += ':';
+        return WriteTo(v, out);
+      };
+      // A Map iterates in ascending key order already; a record keeps its field order.
+      if (value.is_map()) {
+        for (const auto& [key, v] : value.as_map())
+          if (auto err = member(key, v)) return err;
+      } else {
+        for (const auto& [key, v] : value.as_record().fields)
+          if (auto err = member(key, v)) return err;
+      }
+      out += '}';
+      return {};
+    }
+    case Value::Type::Opaque: return Error("json: unsupported type: " + value.as_opaque().type_name);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<std::string, Error> Write(const Value& value) {
+  std::string out;
+  if (auto err = WriteTo(value, out)) return std::unexpected(err);
+  return out;
+}
+
+std::string Quote(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  out.reserve(text.size() + 2);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // Most text needs no escape: copy each run of it at once.
+    std::size_t plain = i;
+    while (plain < text.size() && IsPlainASCII(static_cast<unsigned char>(text[plain]))) ++plain;
+    out.append(text.data() + i, plain - i);
+    i = plain;
+    if (i == text.size()) break;
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+          // Control characters, and the HTML specials so the text is safe inside a page's markup.
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xF];
+      }
+      ++i;
+      continue;
+    }
+    const auto [cp, len] = DecodeUTF8(text.substr(i));
+    if (len == 0) {
+      // Ill-formed UTF-8 cannot be carried by JSON text: each bad byte becomes U+FFFD.
+      out += "\\ufffd";
+      ++i;
+      continue;
+    }
+    if (cp == 0x2028 || cp == 0x2029) {
+      // Line and paragraph separators end a line in older script engines.
+      out += cp == 0x2028 ? "\\u2028" : "\\u2029";
+    } else {
+      out += text.substr(i, len);
+    }
+    i += len;
+  }
+  out += '"';
+  return out;
+}
+
+std::string FormatNumber(double d) {
+  if (!std::isfinite(d)) return FormatDoubleText(d);
+  const double abs = std::fabs(d);
+  const bool exponent_form = abs != 0 && (abs < 1e-6 || abs >= 1e21);
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, d,
+                                 exponent_form ? std::chars_format::scientific : std::chars_format::fixed);
+  std::string out(buf, res.ptr);
+  if (exponent_form) {
+    // "1e-07" -> "1e-7": no leading zero in a negative exponent.
+    const auto n = out.size();
+    if (n >= 4 && out[n - 4] == 'e' && out[n - 3] == '-' && out[n - 2] == '0') out.erase(n - 2, 1);
+  }
+  return out;
+}
+
+std::string HexEncode(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out(bytes.size() * 2, '\0');
+  char* next = out.data();
+  for (unsigned char c : bytes) {
+    *next++ = kDigits[c >> 4];
+    *next++ = kDigits[c & 15];
+  }
+  return out;
+}
+
+}  // namespace quorin::json
