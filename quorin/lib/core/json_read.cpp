@@ -325,6 +325,13 @@ std::string StringProblem(const std::string& what) {
 }
 
 std::expected<Value, Error> ReadValue(std::string_view text, bool whole_text) {
+  // nlohmann's tokenizer takes a NUL byte for the end of the input, so a text that goes on after
+  // one would pass as whole. A raw NUL is never valid JSON (in a string it must be escaped): the
+  // walk says where it is.
+  if (whole_text && text.find('\0') != std::string_view::npos) {
+    std::string described = SyntaxDescriber(text, whole_text).Describe();
+    return std::unexpected(Error(described.empty() ? "invalid character '\\x00'" : std::move(described)));
+  }
   ValueBuilder builder;
   // Non-strict parsing stops after the first complete value.
   if (nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,

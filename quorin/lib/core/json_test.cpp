@@ -172,7 +172,7 @@ TEST(JSONReadTest, Errors) {
 TEST(JSONReadTest, ReadAllWantsExactlyOneValue) {
   EXPECT_EQ(ReadAll(" [1] \n").value(), Value(List{1.0}));
   const struct {
-    const char* text;
+    std::string text;
     const char* want;
   } cases[] = {
       {"", "unexpected end of JSON input"},
@@ -181,6 +181,11 @@ TEST(JSONReadTest, ReadAllWantsExactlyOneValue) {
       {"[] tail", "invalid character 't' after top-level value"},
       {"{}{}", "invalid character '{' after top-level value"},
       {"[1 true]", "invalid character 't' after array element"},
+      // A raw NUL, wherever it is: the tokenizer alone would take it for the end of the text.
+      {std::string("[]\0", 3), "invalid character '\\x00' after top-level value"},
+      {std::string("[]\0[]", 5), "invalid character '\\x00' after top-level value"},
+      {std::string("[1,\0 2]", 7), "invalid character '\\x00' looking for beginning of value"},
+      {std::string("[\"a\0b\"]", 7), "invalid character '\\x00' in string literal"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -188,6 +193,8 @@ TEST(JSONReadTest, ReadAllWantsExactlyOneValue) {
     ASSERT_FALSE(got.has_value());
     EXPECT_EQ(got.error().message(), c.want);
   }
+  // Read takes the first value and leaves what follows, a NUL included.
+  EXPECT_EQ(Read(std::string("[1]\0x", 5)).value(), Value(List{1.0}));
 }
 
 TEST(JSONReadTest, DeepNestingIsRefused) {

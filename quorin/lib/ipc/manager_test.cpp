@@ -174,12 +174,16 @@ TEST_F(DispatcherTest, CallLogLinesShareTheMessageID) {
 
 TEST_F(DispatcherTest, RejectedMessagesAreLoggedAndDropped) {
   const struct {
-    const char* text;
+    std::string text;
     const char* error;
   } cases[] = {
       {"not json", "invalid character 'o' in literal null (expecting 'u')"},
       {"", "unexpected end of JSON input"},
       {R"({"type":"log","payload":{"level":"info","message":"hi"}} x)", "invalid character 'x' after top-level value"},
+      // The reader's tokenizer stops at a NUL: what follows must still count. (The error as the
+      // log line quotes it, its backslash doubled.)
+      {std::string(R"({"type":"log","payload":{"level":"info","message":"hi"}})") + '\0' + "x",
+       R"(invalid character '\\x00' after top-level value)"},
       {"[1]", "json: cannot unmarshal array into value of type ipcMessage"},
       {R"({"type":"Call","callbackID":"c","payload":{"bindingName":"main.basic"}})", "unknown message type: Call"},
       {R"({"callbackID":"c","payload":{}})", "unknown message type: "},
