@@ -207,9 +207,8 @@ def check_blocking(probe):
 
 
 # What each posted message is answered with in the log, in posting order: (what, error, message).
-# A message of None is the text as posted. The NUL and the raw lone surrogate end the text the
-# window hands over (it takes the text up to a NUL, and the engine converts a lone surrogate no
-# further), so the dispatcher sees a cut-off text.
+# A raw lone surrogate ends the text the window hands over (the engine converts a lone surrogate
+# no further), so the dispatcher sees a cut-off text; a raw NUL arrives as it was posted.
 REJECTIONS = [
     ("not json", "invalid character 'h' in literal true (expecting 'r')", "this is not JSON"),
     ("empty", "unexpected end of JSON input", ""),
@@ -244,8 +243,8 @@ REJECTIONS = [
     ("log level not text",
      "json: cannot unmarshal number into payload member level of type string",
      '{"type":"log","payload":{"level":3,"message":"x"}}'),
-    ("raw NUL in a string", "unexpected end of JSON input",
-     '{"type":"log","payload":{"level":"error","message":"nul'),
+    ("raw NUL in a string", "invalid character '\\x00' in string literal",
+     '{"type":"log","payload":{"level":"error","message":"nul\x00inside"}}'),
     ("raw lone surrogate in a string", "unexpected end of JSON input",
      '{"type":"log","payload":{"level":"error","message":"lone '),
     ("escaped lone surrogate in a log",
@@ -269,12 +268,19 @@ REJECTIONS = [
 FIELD = re.compile(r'(\w+)=("(?:[^"\\]|\\.)*"|\S*)')
 
 
+def unquote(quoted):
+    """A quoted log value as text: JSON's escapes, and \\xNN for a control byte."""
+    return json.loads(re.sub(r'\\(\\|x([0-9a-fA-F]{2}))',
+                             lambda m: m.group(0) if m.group(1) == "\\" else "\\u00" + m.group(2),
+                             quoted))
+
+
 def fields_of(line):
     """The key=value fields of a log line, quoted values unquoted."""
     fields = {}
     for key, value in FIELD.findall(line):
         if value.startswith('"'):
-            value = json.loads(value)
+            value = unquote(value)
         fields[key] = value
     return fields
 

@@ -3,7 +3,9 @@
 
 #include "quorin/lib/renderer/webview/native.h"
 
+#include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "quorin/lib/renderer/webview/gobject_ref.h"
@@ -46,7 +48,7 @@ void onDestroy(GtkWidget*, gpointer data) {
   w->topWindow = w->scroller = w->webView = nullptr;
 }
 
-void handleMessage(NativeWindow* w, const char* text) { deliverExternalMessage(w, text); }
+void handleMessage(NativeWindow* w, std::string_view text) { deliverExternalMessage(w, text); }
 
 void handleWork(NativeWindow*, std::uintptr_t token) { runDispatched(token); }
 
@@ -63,8 +65,12 @@ gboolean drainWorkQueue(gpointer data) {
 void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* w = static_cast<NativeWindow*>(data);
   if (!w->messageHandler) return;
-  GFreed<> text(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
-  w->messageHandler(w, text ? text.get() : "");
+  // As bytes rather than a C string: a page's text may hold NULs, and it arrives whole.
+  const std::unique_ptr<GBytes, decltype(&g_bytes_unref)> bytes(
+      jsc_value_to_string_as_bytes(webkit_javascript_result_get_js_value(result)), g_bytes_unref);
+  gsize size = 0;
+  const void* text = bytes ? g_bytes_get_data(bytes.get(), &size) : nullptr;
+  w->messageHandler(w, text ? std::string_view(static_cast<const char*>(text), size) : std::string_view());
   // A quick call has usually posted its answer by now: sent from here, it goes out at once
   // instead of one main-loop iteration later, behind whatever else the loop has ready.
   if (g_async_queue_length(w->workQueue) > 0) drainWorkQueue(w);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quorin::renderer::webview {
 
@@ -17,7 +18,7 @@ struct NativeWindow {
   std::int32_t height = 0;
   std::int32_t resizable = 0;
   std::int32_t developerTools = 0;
-  void (*messageHandler)(NativeWindow* record, const char* text) = nullptr;
+  void (*messageHandler)(NativeWindow* record, std::string_view text) = nullptr;
   // Null once the toolkit has destroyed the window; every operation then does nothing.
   GtkWidget* topWindow = nullptr;
   GtkWidget* scroller = nullptr;

@@ -69,7 +69,7 @@ void unregisterExternalCallback(NativeWindow* handle) {
   r.externalCallbacks.erase(handle);
 }
 
-void deliverExternalMessage(NativeWindow* handle, const char* text) {
+void deliverExternalMessage(NativeWindow* handle, std::string_view text) {
   Registered found;
   {
     auto& r = registries();
@@ -78,7 +78,7 @@ void deliverExternalMessage(NativeWindow* handle, const char* text) {
     if (it == r.externalCallbacks.end()) return;
     found = it->second;
   }
-  found.callback(found.window, std::string(text ? text : ""));
+  found.callback(found.window, std::string(text));
 }
 
 }  // namespace quorin::renderer::webview

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quorin/lib/renderer/webview/webview.h"
@@ -26,8 +27,8 @@ void registerExternalCallback(NativeWindow* handle, WebView* window,
                               ExternalInvokeCallbackFunc callback);
 void unregisterExternalCallback(NativeWindow* handle);
 
-// Main thread only. Passes the text, up to its first NUL, to the callback of the window with this
-// handle; a handle without callback drops it.
-void deliverExternalMessage(NativeWindow* handle, const char* text);
+// Main thread only. Passes the text, whole, to the callback of the window with this handle; a
+// handle without callback drops it.
+void deliverExternalMessage(NativeWindow* handle, std::string_view text);
 
 }  // namespace quorin::renderer::webview

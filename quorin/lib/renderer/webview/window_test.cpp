@@ -200,13 +200,6 @@ TEST_F(WindowTest, ScriptsRunAheadInTheOrderGiven) {
   EXPECT_EQ(messages_, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
 }
 
-TEST_F(WindowTest, PageMessagesReachTheCallbackCutAtNul) {
-  Open({});
-  EXPECT_EQ(Ask("window.external.invoke('{\"type\":\"log\"}')"), "{\"type\":\"log\"}");
-  EXPECT_EQ(Ask("window.external.invoke('before\\u0000after')"), "before");
-  EXPECT_EQ(Ask("window.external.invoke('caf\\u00e9')"), "caf\xc3\xa9");
-}
-
 TEST_F(WindowTest, InjectedStylesheetArrivesIntact) {
   Open({});
   const std::string css = "a{content:'<x>'}\tb{content:\"\\201C\"} /* caf\xc3\xa9 */";
@@ -233,6 +226,28 @@ TEST_F(WindowTest, WindowHasTheConfiguredOrDefaultSize) {
     settings.Resizable = c.resizable;
     Open(settings);
     EXPECT_EQ(Ask("window.external.invoke(window.innerWidth+'x'+window.innerHeight)"), c.want);
+  }
+}
+
+TEST_F(WindowTest, PageMessagesArriveWhole) {
+  using namespace std::string_literals;
+  Open({});
+  struct Case {
+    const char* name;
+    const char* js;  // the posted text, as a script literal
+    std::string want;
+  };
+  const Case cases[] = {
+      {"plain", "'{\"type\":\"log\"}'", R"({"type":"log"})"},
+      {"empty", "''", ""},
+      {"NUL inside", "'a\\u0000b'", "a\0b"s},
+      {"NUL first and last", "'\\u0000x\\u0000'", "\0x\0"s},
+      {"after a complete message", "'{}\\u0000{\"type\":\"call\"}'", "{}\0{\"type\":\"call\"}"s},
+      {"non-ASCII", "'h\\u00e9 \\u20ac \\ud83d\\ude00'", "h\u00e9 \u20ac \U0001F600"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Ask(std::string("window.external.invoke(") + c.js + ")"), c.want);
   }
 }
 
