@@ -77,6 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(!message.error().message().empty(), "rejection without a reason", text);
     return 0;
   }
+  // No JSON text holds a raw NUL: one that passed, passed as the part before it.
+  fuzz::Check(text.find('\0') == std::string_view::npos, "accepted a message holding a NUL", text);
   const auto& m = **message;
   // The log line of a received message formats the payload record.
   (void)m.PayloadValue().ToText();
