@@ -45,7 +45,7 @@ std::string QuoteChar(unsigned char c) {
 
 // Finds where a text stops being JSON and says so. nlohmann reports where its tokenizer gave up,
 // which is often past the character that broke the structure, so this walks the text once more,
-// character by character; it runs only for texts that already failed to read.
+// character by character; it runs only for texts that failed to read or hold a NUL.
 class SyntaxDescriber {
  public:
   SyntaxDescriber(std::string_view text, bool whole_text) : s_(text), whole_text_(whole_text) {}
@@ -326,11 +326,10 @@ std::string StringProblem(const std::string& what) {
 
 std::expected<Value, Error> ReadValue(std::string_view text, bool whole_text) {
   // nlohmann's tokenizer takes a NUL byte for the end of the input, so a text that goes on after
-  // one would pass as whole. A raw NUL is never valid JSON (in a string it must be escaped): the
-  // walk says where it is.
+  // one would pass as whole. A raw NUL is never valid JSON (in a string it must be escaped), so
+  // the walk always stops at it and says where it is.
   if (whole_text && text.find('\0') != std::string_view::npos) {
-    std::string described = SyntaxDescriber(text, whole_text).Describe();
-    return std::unexpected(Error(described.empty() ? "invalid character '\\x00'" : std::move(described)));
+    return std::unexpected(Error(SyntaxDescriber(text, whole_text).Describe()));
   }
   ValueBuilder builder;
   // Non-strict parsing stops after the first complete value.
