@@ -29,9 +29,13 @@ std::expected<Value, Error> Read(std::string_view text);
 std::expected<Value, Error> ReadAll(std::string_view text);
 
 std::expected<std::string, Error> Write(const Value& value);
+// Write, at the end of `out`: for a text that holds more than one value. After a failure `out`
+// holds the part written before it.
+Error Append(const Value& value, std::string& out);
 
 // A JSON string literal of `text`, with the escapes above.
 std::string Quote(std::string_view text);
+void AppendQuoted(std::string_view text, std::string& out);
 
 // Shortest round-trip form of a finite double as JSON writes it.
 std::string FormatNumber(double d);

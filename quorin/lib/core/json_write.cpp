@@ -16,7 +16,9 @@ constexpr bool IsPlainASCII(unsigned char c) {
   return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
 }
 
-Error WriteTo(const Value& value, std::string& out) {
+}  // namespace
+
+Error Append(const Value& value, std::string& out) {
   switch (value.type()) {
     case Value::Type::Null: out += "null"; return {};
     case Value::Type::Bool: out += value.as_bool() ? "true" : "false"; return {};
@@ -28,14 +30,14 @@ Error WriteTo(const Value& value, std::string& out) {
       out += FormatNumber(d);
       return {};
     }
-    case Value::Type::String: out += Quote(value.as_string()); return {};
+    case Value::Type::String: AppendQuoted(value.as_string(), out); return {};
     case Value::Type::List: {
       out += '[';
       bool first = true;
       for (const auto& item : value.as_list()) {
         if (!first) out += ',';
         first = false;
-        if (auto err = WriteTo(item, out)) return err;
+        if (auto err = Append(item, out)) return err;
       }
       out += ']';
       return {};
@@ -47,9 +49,9 @@ Error WriteTo(const Value& value, std::string& out) {
       auto member = [&](const std::string& key, const Value& v) -> Error {
         if (!first) out += ',';
         first = false;
-        out += Quote(key);
+        AppendQuoted(key, out);
         out += ':';
-        return WriteTo(v, out);
+        return Append(v, out);
       };
       // A Map iterates in ascending key order already; a record keeps its field order.
       if (value.is_map()) {
@@ -67,18 +69,22 @@ Error WriteTo(const Value& value, std::string& out) {
   return {};
 }
 
-}  // namespace
-
 std::expected<std::string, Error> Write(const Value& value) {
   std::string out;
-  if (auto err = WriteTo(value, out)) return std::unexpected(err);
+  if (auto err = Append(value, out)) return std::unexpected(err);
   return out;
 }
 
 std::string Quote(std::string_view text) {
+  std::string out;
+  AppendQuoted(text, out);
+  return out;
+}
+
+void AppendQuoted(std::string_view text, std::string& out) {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  out.reserve(text.size() + 2);
+  out.reserve(out.size() + text.size() + 2);
+  out += '"';
   std::size_t i = 0;
   while (i < text.size()) {
     // Most text needs no escape: copy each run of it at once.
@@ -122,7 +128,6 @@ std::string Quote(std::string_view text) {
     i += len;
   }
   out += '"';
-  return out;
 }
 
 std::string FormatNumber(double d) {

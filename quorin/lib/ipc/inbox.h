@@ -58,6 +58,7 @@ class Inbox {
       --sendersWaiting_;
     }
     messages_.push_back(std::move(message));
+    queued_.store(messages_.size());
     wakeWorker();
     return {};
   }
@@ -83,6 +84,18 @@ class Inbox {
   void Open() {
     auto lock = BriefLock(mu_);
     open_ = true;
+  }
+
+  // True when a worker is there and every message delivered so far has been processed: none is
+  // queued and no turn is taken. Never waits and takes no lock, so that callers with a message
+  // that needs no place among later ones can process it themselves, without queueing for each
+  // other: it already comes after everything they could have seen delivered.
+  bool AllProcessed() const {
+    // The count first: a turn is taken before it takes the queued messages off the count, so a
+    // message no longer counted is seen in the turn. Read the other way round, a message could
+    // move from the queue to a turn between the two reads and be seen in neither.
+    if (queued_.load() != 0) return false;
+    return !turnTaken_.load() && open_.load();
   }
 
   // The worker: everything queued, with the turn; nullopt once it has taken a stop.
@@ -117,6 +130,7 @@ class Inbox {
     run.reserve(messages_.size() + 1);
     for (auto& message : messages_) run.push_back(std::move(message));
     messages_.clear();
+    queued_.store(0);
     if (sendersWaiting_ > 0) space_.notify_all();
     return run;
   }
@@ -145,8 +159,10 @@ class Inbox {
   std::condition_variable ready_;  // the worker: something queued or a stop, and a free turn
   std::condition_variable space_;  // senders: room in the queue; Stop: the stop was taken
   std::deque<T> messages_;
-  bool open_ = false;
-  std::atomic<bool> turnTaken_{false};  // written under mu_; read without it to spin
+  // Written under mu_; read without it by AllProcessed, and turnTaken_ also to spin.
+  std::atomic<bool> open_{false};
+  std::atomic<bool> turnTaken_{false};
+  std::atomic<std::size_t> queued_{0};  // messages_.size()
   bool stopPending_ = false;
   bool stopTaken_ = false;
   std::size_t workerWaiting_ = 0;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -53,6 +54,27 @@ TEST(InboxTest, FinishingWithMessagesQueuedKeepsTheTurnForThem) {
   EXPECT_EQ(inbox.FinishOrContinue(), Batch{});  // nothing left: the turn is free
   EXPECT_EQ(inbox.Deliver(5), Batch({5}));
   inbox.Finish();
+}
+
+// Whether everything delivered so far has been processed, through each state a message passes.
+TEST(InboxTest, AllProcessedOnlyWithAWorkerAndNothingQueuedOrInATurn) {
+  Inbox<int> inbox(10);
+  EXPECT_FALSE(inbox.AllProcessed()) << "before Open";
+  inbox.Open();
+  EXPECT_TRUE(inbox.AllProcessed()) << "open and idle";
+  ASSERT_EQ(inbox.Deliver(1), Batch({1}));
+  EXPECT_FALSE(inbox.AllProcessed()) << "a turn is taken";
+  EXPECT_EQ(inbox.Deliver(2), Batch{});
+  EXPECT_FALSE(inbox.AllProcessed()) << "a message is queued behind the turn";
+  EXPECT_EQ(inbox.FinishOrContinue(), Batch({2}));
+  EXPECT_FALSE(inbox.AllProcessed()) << "the queued message is in the turn";
+  EXPECT_EQ(inbox.FinishOrContinue(), Batch{});
+  EXPECT_TRUE(inbox.AllProcessed()) << "the turn has ended";
+
+  std::thread stopper([&] { inbox.Stop(); });
+  EXPECT_EQ(inbox.Next(), std::nullopt);
+  stopper.join();
+  EXPECT_FALSE(inbox.AllProcessed()) << "after Stop";
 }
 
 // A delivery that finds the turn taken waits for it a while (here: long enough for any machine)

@@ -53,6 +53,14 @@ void Manager::Dispatch(const std::string& message, interfaces::CallbackFunc call
   if (log_->DebugEnabled()) {
     log_->DebugFields("Message received", {{"type", ipc->Type}, {"payload", ipc->PayloadValue()}});
   }
+  // Processing a call only starts its task, and calls keep no order among themselves: one needs
+  // a place in line only behind messages not yet processed. With none left, it starts from here,
+  // so that connections calling at once do not queue for the turn behind each other.
+  if (std::holds_alternative<std::shared_ptr<messages::CallData>>(ipc->Payload) &&
+      messageQueue_.AllProcessed()) {
+    if (auto call = processMessage(ipc)) Go(std::move(call));
+    return;
+  }
   if (auto run = messageQueue_.Deliver(std::move(ipc)); !run.empty()) processTurn(std::move(run));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -336,6 +337,66 @@ TEST_F(DispatcherTest, SlowCallDoesNotHoldUpTheNextOne) {
   cv.notify_all();
   ASSERT_TRUE(sink.WaitForResponses(2));
   EXPECT_EQ(HexDecode(sink.responses()[1]), R"({"callbackid":"s","data":"main.slow"})");
+}
+
+// An event hub whose PushEvent holds on to the dispatcher's turn until the test lets it go.
+class HeldHub : public interfaces::EventManager {
+ public:
+  void Emit(const std::string&, List) override {}
+  void On(const std::string&, interfaces::EventCallback) override {}
+  void OnMultiple(const std::string&, interfaces::EventCallback, std::size_t) override {}
+  void Once(const std::string&, interfaces::EventCallback) override {}
+  void Shutdown() override {}
+  void Start(interfaces::Renderer*) override {}
+  void PushEvent(std::shared_ptr<messages::EventData>) override {
+    std::unique_lock lock(mu_);
+    pushing_ = true;
+    cv_.notify_all();
+    cv_.wait(lock, [&] { return released_; });
+    pushed_ = true;
+  }
+
+  bool WaitUntilPushing() { return fakes::WaitFor(mu_, cv_, [&] { return pushing_; }); }
+  void Release() {
+    std::lock_guard lock(mu_);
+    released_ = true;
+    cv_.notify_all();
+  }
+  bool pushed() const {
+    std::lock_guard lock(mu_);
+    return pushed_;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  bool pushing_ = false;
+  bool released_ = false;
+  bool pushed_ = false;
+};
+
+// Calls keep no order among themselves, but one still comes after every message before it: here
+// it waits while an earlier event is being handed to the hub.
+TEST_F(DispatcherTest, ACallWaitsForTheMessagesBeforeIt) {
+  HeldHub hub;
+  std::atomic<bool> eventPushedFirst = false;
+  answer = [&](const messages::CallData&) {
+    eventPushedFirst = hub.pushed();
+    return interfaces::CallResult{Value("done"), Error()};
+  };
+  events->Start(&renderer);
+  ipc->Start(&hub, &bindings);
+  std::thread eventSender([&] {
+    ipc->Dispatch(R"({"type":"event","payload":{"name":"first","data":"[]"}})", sink.Callback());
+  });
+  ASSERT_TRUE(hub.WaitUntilPushing());
+  ipc->Dispatch(R"({"type":"call","callbackID":"c","payload":{"bindingName":"main.basic"}})", sink.Callback());
+  EXPECT_FALSE(sink.WaitForResponses(1, 200ms));
+  EXPECT_TRUE(bindings.calls().empty());
+  hub.Release();
+  eventSender.join();
+  ASSERT_TRUE(sink.WaitForResponses(1));
+  EXPECT_TRUE(eventPushedFirst);
 }
 
 TEST_F(DispatcherTest, CallWithoutCallbackIDRunsButIsNotAnswered) {

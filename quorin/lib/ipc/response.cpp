@@ -5,12 +5,20 @@
 namespace quorin::ipc {
 
 std::expected<std::string, Error> ipcResponse::Serialise() const {
-  RecordValue record{"ipcResponse", {{"callbackid", CallbackID}}};
-  if (!ErrorMessage.empty()) record.fields.emplace_back("error", ErrorMessage);
-  if (Data) record.fields.emplace_back("data", *Data);
-  auto text = json::Write(Value(std::move(record)));
-  if (!text) return std::unexpected(text.error());
-  return json::HexEncode(*text);
+  // The record's JSON form, written in place rather than from a copy of the data: callbackid,
+  // then error if there is one, then data if there is any.
+  std::string text = "{\"callbackid\":";
+  json::AppendQuoted(CallbackID, text);
+  if (!ErrorMessage.empty()) {
+    text += ",\"error\":";
+    json::AppendQuoted(ErrorMessage, text);
+  }
+  if (Data) {
+    text += ",\"data\":";
+    if (auto err = json::Append(*Data, text)) return std::unexpected(err);
+  }
+  text += '}';
+  return json::HexEncode(text);
 }
 
 ipcResponse newErrorResponse(std::string callback_id, std::string message) {
