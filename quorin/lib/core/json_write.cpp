@@ -1,9 +1,11 @@
 // Writing JSON in quorin's exact form (see json.h).
 #include "quorin/lib/core/json.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "quorin/lib/core/utf8.h"
@@ -147,12 +149,21 @@ std::string FormatNumber(double d) {
 }
 
 std::string HexEncode(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
+  // Both digits of a byte at once: every answer and event crosses to the page this way.
+  static constexpr auto kPairs = [] {
+    constexpr char kDigits[] = "0123456789abcdef";
+    std::array<char, 512> pairs{};
+    for (int b = 0; b < 256; ++b) {
+      pairs[2 * b] = kDigits[b >> 4];
+      pairs[2 * b + 1] = kDigits[b & 15];
+    }
+    return pairs;
+  }();
   std::string out(bytes.size() * 2, '\0');
   char* next = out.data();
   for (unsigned char c : bytes) {
-    *next++ = kDigits[c >> 4];
-    *next++ = kDigits[c & 15];
+    std::memcpy(next, &kPairs[2 * c], 2);
+    next += 2;
   }
   return out;
 }
