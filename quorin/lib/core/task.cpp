@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -52,13 +53,15 @@ class TaskPool {
     LockBriefly(mu_);
     tasks_.push_back(std::move(task));
     queued_.store(tasks_.size(), std::memory_order_relaxed);
-    const bool grow = searching_ == 0 && wakeOne();
+    Wake wake;
+    if (searching_ == 0) wake = wakeOne();
     mu_.unlock();
-    if (grow) spawn();
+    finish(std::move(wake));
   }
 
  private:
-  struct Worker {
+  // Shared with a thread that has chosen it to wake and has yet to notify it.
+  struct Worker : std::enable_shared_from_this<Worker> {
     std::condition_variable wake;
     bool woken = false;  // under the pool's lock
     // Tasks kept by this thread, and since when the first has waited. A lock of their own: the
@@ -95,17 +98,31 @@ class TaskPool {
     return task;
   }
 
-  // Under the lock: makes one more thread search. True when that has to be a new thread, to be
-  // started once the lock is released.
-  bool wakeOne() {
+  // What is left to do once the lock is released: wake a sleeper, start a thread, or nothing.
+  struct Wake {
+    std::shared_ptr<Worker> sleeper;
+    bool spawn = false;
+  };
+
+  // Under the lock: makes one more thread search, a sleeper if there is one. Chosen, the sleeper
+  // no longer retires, and the reference keeps it until it is notified.
+  Wake wakeOne() {
     ++searching_;
-    if (sleepers_.empty()) return true;
+    if (sleepers_.empty()) return {nullptr, true};
     Worker* sleeper = sleepers_.back();
     sleepers_.pop_back();
     sleeper->woken = true;
-    // Under the lock: once it is released the sleeper may wake by itself, retire and be gone.
-    sleeper->wake.notify_one();
-    return false;
+    return {sleeper->shared_from_this(), false};
+  }
+
+  // Not under the lock: a sleeper notified while the lock is held wakes only to wait for it, and
+  // the notifier then has to wake it a second time when it lets go.
+  void finish(Wake wake) {
+    if (wake.sleeper) {
+      wake.sleeper->wake.notify_one();
+    } else if (wake.spawn) {
+      spawn();
+    }
   }
 
   // Out of threads, the task waits for the next thread to finish its own rather than the
@@ -138,7 +155,8 @@ class TaskPool {
 
   // Starts searching (counted by whoever started it) and ends on retiring.
   void Work() {
-    Worker self;
+    const auto owned = std::make_shared<Worker>();
+    Worker& self = *owned;
     current_ = &self;
     auto lock = BriefLock(mu_);
     workers_.push_back(&self);
@@ -161,9 +179,10 @@ class TaskPool {
       tasks_.pop_front();
       queued_.store(tasks_.size(), std::memory_order_relaxed);
       --searching_;
-      const bool grow = !tasks_.empty() && searching_ == 0 && wakeOne();
+      Wake wake;
+      if (!tasks_.empty() && searching_ == 0) wake = wakeOne();
       lock.unlock();
-      if (grow) spawn();
+      finish(std::move(wake));
       shortIdle = Clock::now() - idleSince < kSpinLimit;
       do {
         task();
@@ -223,9 +242,10 @@ class TaskPool {
         continue;
       }
       quiet = 0;
-      if (releaseOverdue() && searching_ == 0 && wakeOne()) {
+      if (releaseOverdue() && searching_ == 0) {
+        Wake wake = wakeOne();
         lock.unlock();
-        spawn();
+        finish(std::move(wake));
         lock = BriefLock(mu_);
       }
     }
