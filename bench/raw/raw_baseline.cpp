@@ -189,7 +189,9 @@ int main(int argc, char** argv) {
     if (std::string_view(mode) == "wait") h.mode = EvalMode::Wait;
     if (std::string_view(mode) == "batch") h.mode = EvalMode::Batch;
   }
-  h.script = std::string(bench::embedded::RawStubJS()) + "\n" + *workload;
+  // Ends in undefined: the workload's own last value is a promise, which the engine cannot hand
+  // back, and would fail the evaluation after the fact.
+  h.script = std::string(bench::embedded::RawStubJS()) + "\n" + *workload + "\nvoid 0;\n";
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_size_request(window, 1024, 768);
