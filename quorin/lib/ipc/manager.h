@@ -2,8 +2,9 @@
 // The dispatcher: receives every message text the page sends, parses it and processes the
 // messages one at a time and in order (see Inbox): on the delivering thread once it has the
 // turn, or on the worker for those queued (at most 100) while it was not yet running. Calls run
-// on tasks of their own and answer through the callback that came with their message; events go
-// to the event hub; log messages go to the log without prefix.
+// on tasks of their own and answer through the callback that came with their message; a call
+// with no message before it left to process starts from the delivering thread without a turn.
+// Events go to the event hub; log messages go to the log without prefix.
 
 #include <atomic>
 #include <cstdint>
