@@ -65,8 +65,7 @@ Error BoundCallable::processParameters() {
 }
 
 std::expected<Results, Error> BoundCallable::call(std::string_view data) const {
-  // Every call without arguments sends this text: an empty list needs no reader.
-  auto decoded = data == "[]" ? std::expected<Value, Error>(List{}) : json::Read(data);
+  auto decoded = json::Read(data);
   if (!decoded) {
     return std::unexpected(
         Errorf("Invalid data passed to method call: %s", decoded.error().message().c_str()));
