@@ -389,7 +389,8 @@ TEST_F(DispatcherTest, ACallWaitsForTheMessagesBeforeIt) {
   std::thread eventSender([&] {
     ipc->Dispatch(R"({"type":"event","payload":{"name":"first","data":"[]"}})", sink.Callback());
   });
-  ASSERT_TRUE(hub.WaitUntilPushing());
+  // Not an ASSERT: returning with the sender still held in the hub would end the test run.
+  EXPECT_TRUE(hub.WaitUntilPushing());
   ipc->Dispatch(R"({"type":"call","callbackID":"c","payload":{"bindingName":"main.basic"}})", sink.Callback());
   EXPECT_FALSE(sink.WaitForResponses(1, 200ms));
   EXPECT_TRUE(bindings.calls().empty());
