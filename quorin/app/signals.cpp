@@ -71,6 +71,13 @@ void HandleTerminationSignals(std::function<void()> handler) {
     pthread_sigmask(SIG_BLOCK, &mask, &previous);
     std::thread(Listen).detach();
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's runtime makes a thread's signal record at the thread's first blocking call,
+    // and a signal that arrives while it does so is lost: its handler never runs. The kernel hands
+    // process signals to this (main) thread first, whose first blocking call can come much later,
+    // when the renderer starts to wait for work. One blocking call now makes the record first.
+    usleep(0);
+#endif
     struct sigaction action = {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
