@@ -235,30 +235,31 @@ class SyntaxDescriber {
 };
 
 // Builds a Value from nlohmann's parse events: numbers as doubles, objects as Map (a repeated key
-// keeps its last value), arrays as List.
+// keeps its last value), arrays as List. Every value is made in its place in the tree: the stack
+// points at the open containers, which stay where they are while open, since their parent grows
+// only after they close.
 class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
  public:
   ValueBuilder() {
     // Page messages nest a few levels: room for them at once rather than growing step by step.
-    stack_.reserve(4);
-    keys_.reserve(4);
+    open_.reserve(4);
   }
-  bool null() override { return Put(quorin::Value()); }
-  bool boolean(bool b) override { return Put(quorin::Value(b)); }
-  bool number_integer(number_integer_t i) override { return Put(quorin::Value(static_cast<double>(i))); }
-  bool number_unsigned(number_unsigned_t u) override { return Put(quorin::Value(static_cast<double>(u))); }
+  bool null() override { return Place(quorin::Value()); }
+  bool boolean(bool b) override { return Place(quorin::Value(b)); }
+  bool number_integer(number_integer_t i) override { return Place(quorin::Value(static_cast<double>(i))); }
+  bool number_unsigned(number_unsigned_t u) override { return Place(quorin::Value(static_cast<double>(u))); }
   bool number_float(number_float_t d, const string_t& text) override {
     if (!std::isfinite(d)) {
       error_ = Sprintf("json: cannot unmarshal number %s into value of type float64", text.c_str());
       return false;
     }
-    return Put(quorin::Value(d));
+    return Place(quorin::Value(d));
   }
-  bool string(string_t& s) override { return Put(quorin::Value(std::move(s))); }
+  bool string(string_t& s) override { return Place(quorin::Value(std::move(s))); }
   bool binary(binary_t&) override { return false; }  // not produced by the text reader
   bool start_object(std::size_t) override { return Open(quorin::Value(Map{})); }
   bool key(string_t& k) override {
-    keys_.push_back(std::move(k));
+    key_ = std::move(k);  // the next event is its value
     return true;
   }
   bool end_object() override { return Close(); }
@@ -281,35 +282,30 @@ class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
 
  private:
   bool Open(quorin::Value container) {
-    if (stack_.size() >= kMaxDepth) {
+    if (open_.size() >= kMaxDepth) {
       error_ = kMaxDepthText;
       return false;
     }
-    stack_.push_back(std::move(container));
+    open_.push_back(&Put(std::move(container)));
     return true;
   }
   bool Close() {
-    quorin::Value done = std::move(stack_.back());
-    stack_.pop_back();
-    return Put(std::move(done));
-  }
-  bool Put(quorin::Value v) {
-    if (stack_.empty()) {
-      root_ = std::move(v);
-      return true;
-    }
-    auto& top = stack_.back();
-    if (top.is_list()) {
-      top.as_list().push_back(std::move(v));
-    } else {
-      top.as_map().insert_or_assign(std::move(keys_.back()), std::move(v));
-      keys_.pop_back();
-    }
+    open_.pop_back();
     return true;
   }
+  bool Place(quorin::Value v) {
+    Put(std::move(v));
+    return true;
+  }
+  quorin::Value& Put(quorin::Value v) {
+    if (open_.empty()) return root_ = std::move(v);
+    quorin::Value& top = *open_.back();
+    if (top.is_list()) return top.as_list().emplace_back(std::move(v));
+    return top.as_map().insert_or_assign(std::move(key_), std::move(v)).first->second;
+  }
 
-  std::vector<quorin::Value> stack_;
-  std::vector<std::string> keys_;
+  std::vector<quorin::Value*> open_;
+  std::string key_;
   quorin::Value root_;
   std::string error_;
   bool syntax_ = false;

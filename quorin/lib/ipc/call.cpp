@@ -15,7 +15,7 @@ Error processCallData(ipcMessage& message) {
   if (!data) return data.error();
   auto call = std::make_shared<messages::CallData>();
   call->BindingName = std::move(**name);
-  call->Data = data->value_or("");
+  call->Data = std::move(*data).value_or("");  // the arguments may be megabytes
   message.Payload = std::move(call);
   return {};
 }
