@@ -73,7 +73,7 @@ class Process:
         except subprocess.TimeoutExpired:
             self.proc.kill()
             self.proc.wait()
-            return None
+            status = None
         self.reader.join(timeout=5)
         self.proc.stdout.close()
         return status

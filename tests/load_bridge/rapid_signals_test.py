@@ -176,7 +176,7 @@ def run_once_timed(exe, bridge, sig, moment, seed, second):
             page.finish()
         if proc.proc.poll() is None:
             proc.proc.kill()
-            proc.proc.wait()
+        proc.wait(EXIT_TIMEOUT)  # reaps it and closes its output
     if problem is None:
         return None
     lines = [l for l in proc.output().splitlines() if "Got message" not in l]
