@@ -244,6 +244,11 @@ class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
     // Page messages nest a few levels: room for them at once rather than growing step by step.
     open_.reserve(4);
   }
+  // A text that failed to read leaves its open containers nested as deep as it got, up to the
+  // depth limit: emptied innermost first, none is destroyed by a recursion that deep.
+  ~ValueBuilder() override {
+    for (; !open_.empty(); open_.pop_back()) *open_.back() = quorin::Value();
+  }
   bool null() override { return Place(quorin::Value()); }
   bool boolean(bool b) override { return Place(quorin::Value(b)); }
   bool number_integer(number_integer_t i) override { return Place(quorin::Value(static_cast<double>(i))); }
