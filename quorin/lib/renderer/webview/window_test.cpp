@@ -200,6 +200,28 @@ TEST_F(WindowTest, ScriptsRunAheadInTheOrderGiven) {
   EXPECT_EQ(messages_, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
 }
 
+// After `ahead` + 1 scripts given to EvalAhead, the first cannot be running any more: a slow first
+// script has posted its message by the time the last call returns, whichever of them the window
+// learns the completion of.
+TEST_F(WindowTest, EvalAheadLetsAtMostAheadRun) {
+  Open({});
+  ASSERT_EQ(Ask("window.external.invoke('loaded')"), "loaded");
+  const std::string slow = "var t=Date.now();while(Date.now()-t<150){};window.external.invoke('slow')";
+  for (int ahead : {1, 2, 3, 4}) {
+    SCOPED_TRACE("ahead " + std::to_string(ahead));
+    messages_.clear();
+    bool heard = false, done = false;
+    window_->Dispatch([&] {
+      EXPECT_FALSE(window_->EvalAhead(slow, ahead));
+      for (int i = 0; i < ahead; ++i) EXPECT_FALSE(window_->EvalAhead("1+1", ahead));
+      heard = std::find(messages_.begin(), messages_.end(), "slow") != messages_.end();
+      done = true;
+    });
+    ASSERT_TRUE(RunUntil([&] { return done; }));
+    EXPECT_TRUE(heard);
+  }
+}
+
 TEST_F(WindowTest, InjectedStylesheetArrivesIntact) {
   Open({});
   const std::string css = "a{content:'<x>'}\tb{content:\"\\201C\"} /* caf\xc3\xa9 */";
