@@ -29,6 +29,7 @@
 
 namespace bench::embedded {
 std::string_view RawStubJS();
+std::string_view DefaultPageHTML();  // the framework's default page, the file itself
 }
 
 namespace {
@@ -48,9 +49,25 @@ struct Harness {
   int status = 0;
 };
 
-constexpr const char* kPage =
-    "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"></head>"
-    "<body><div id=\"app\"></div></body></html>";
+// The framework's default page, loaded as the framework loads a page: by a data address. The
+// engine sends the page's address along with every message the page posts, so a page loaded any
+// other way would make each message cheaper than it is for the framework.
+std::string PageAddress() {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string address = "data:text/html,";
+  for (const char c : bench::embedded::DefaultPageHTML()) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+        std::string_view("-_.~=").find(c) != std::string_view::npos) {
+      address += c;
+    } else {
+      address += '%';
+      address += kDigits[b >> 4];
+      address += kDigits[b & 15];
+    }
+  }
+  return address;
+}
 
 std::string Hex(std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -203,7 +220,7 @@ int main(int argc, char** argv) {
   g_signal_connect(h.view, "load-changed", G_CALLBACK(OnLoadChanged), &h);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(h.view));
-  webkit_web_view_load_html(h.view, kPage, nullptr);
+  webkit_web_view_load_uri(h.view, PageAddress().c_str());
   gtk_widget_show_all(window);
   g_timeout_add_seconds(180, OnTimeout, &h);
   gtk_main();
