@@ -22,10 +22,8 @@ namespace quorin::renderer {
 namespace {
 
 // Queued scripts (call results, events) are not waited for one by one: the next may start while
-// one is still running, so a result never waits for the completion of the script before it. The
-// window learns the completion of every fourth (see nativeEvalAhead), which spares a call's answer
-// most of what learning it costs.
-constexpr int kScriptsAhead = 4;
+// one is still running, so a result never waits for the completion of the script before it.
+constexpr int kScriptsAhead = 2;
 
 // Non-empty turns on the page's debugging console before the runtime runs.
 constexpr std::string_view FirebugSwitch = QUORIN_FIREBUG;

@@ -39,8 +39,7 @@ void nativeSetMaxSize(NativeWindow* w, std::int32_t width, std::int32_t height);
 // 0 when the script has run (its value and errors are dropped), -1 when it could not be started.
 int nativeEval(NativeWindow* w, const char* js);
 // Starts the script after the first page load, then waits only until at most `ahead` scripts
-// started this way up to this one may still be running (at most 0: until this one has run). The
-// engine runs scripts in the order they were started.
+// started this way are still running. The engine runs scripts in the order they were started.
 // 0, or -1 when there is no web view any more.
 int nativeEvalAhead(NativeWindow* w, const char* js, int ahead);
 void nativeInjectCSS(NativeWindow* w, const char* css);

@@ -1,8 +1,5 @@
 // Script evaluation with a wait for completion, and stylesheet injection.
 
-#include <algorithm>
-#include <cstdint>
-#include <memory>
 #include <string>
 
 #include "quorin/lib/renderer/webview/gobject_ref.h"
@@ -26,15 +23,9 @@ void onEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
   *static_cast<int*>(data) = 0;
 }
 
-struct TrackedEvaluation {
-  NativeWindow* window;  // kept for the life of the process
-  std::uint64_t number;
-};
-
 void onEvaluatedAhead(GObject* source, GAsyncResult* result, gpointer data) {
   finishEvaluation(source, result);
-  const std::unique_ptr<TrackedEvaluation> tracked(static_cast<TrackedEvaluation*>(data));
-  tracked->window->aheadCompleted = std::max(tracked->window->aheadCompleted, tracked->number);
+  --static_cast<NativeWindow*>(data)->evaluationsAhead;
 }
 
 // Iterates until the first page load has finished; false when there is no web view any more.
@@ -72,24 +63,12 @@ int evaluateAndWait(NativeWindow* w, const char* js) {
 int nativeEval(NativeWindow* w, const char* js) { return evaluateAndWait(w, js); }
 
 // Started before the wait, so a script started by work run inside the wait cannot overtake it.
-//
-// Asking for an evaluation's completion has the engine hand its value back to this process, which
-// costs about as much here as the rest of a call's work. So it is asked for only of every
-// `ahead`-th evaluation, which is enough to tell when at most `ahead` of them may still be running:
-// the last one asked for is always among the newest `ahead`.
 int nativeEvalAhead(NativeWindow* w, const char* js, int ahead) {
   if (!waitForPage(w)) return -1;
-  const std::uint64_t number = ++w->aheadStarted;
-  const std::uint64_t limit = static_cast<std::uint64_t>(std::max(ahead, 0));
-  WebKitWebView* view = WEBKIT_WEB_VIEW(w->webView);
-  if (number - w->aheadTracked >= limit) {
-    w->aheadTracked = number;
-    webkit_web_view_evaluate_javascript(view, js, -1, nullptr, nullptr, nullptr, onEvaluatedAhead,
-                                        new TrackedEvaluation{w, number});
-  } else {
-    webkit_web_view_evaluate_javascript(view, js, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  }
-  while (number - w->aheadCompleted > limit && w->webView) g_main_context_iteration(nullptr, TRUE);
+  ++w->evaluationsAhead;
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(w->webView), js, -1, nullptr, nullptr,
+                                      nullptr, onEvaluatedAhead, w);
+  while (w->evaluationsAhead > ahead && w->webView) g_main_context_iteration(nullptr, TRUE);
   return 0;
 }
 

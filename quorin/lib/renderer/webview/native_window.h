@@ -28,12 +28,8 @@ struct NativeWindow {
   std::int32_t pageLoaded = 0;
   std::int32_t exitRequested = 0;
   std::int32_t minWidth = -1, minHeight = -1, maxWidth = -1, maxHeight = -1;
-  // Evaluations started by nativeEvalAhead, numbered from 1: how many were started, the last one
-  // whose completion was asked for, and the last one known to have completed. The engine runs them
-  // in the order they were started, so one completion accounts for every evaluation before it.
-  std::uint64_t aheadStarted = 0;
-  std::uint64_t aheadTracked = 0;
-  std::uint64_t aheadCompleted = 0;
+  // Evaluations started by nativeEvalAhead whose completion has not arrived yet.
+  std::int32_t evaluationsAhead = 0;
 };
 
 // One posted function on its way to the main thread; the main thread deletes it after running.

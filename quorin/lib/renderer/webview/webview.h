@@ -57,9 +57,8 @@ class WebView {
   virtual void Dispatch(std::function<void()> f) = 0;
   // Main thread only. Waits for the first page load to finish, then for the script to run.
   virtual Error Eval(const std::string& js) = 0;
-  // Main thread only. Like Eval, but returns once at most `ahead` scripts given to EvalAhead, up
-  // to and including this one, may still be running. Scripts given to Eval and EvalAhead run in
-  // the order given.
+  // Main thread only. Like Eval, but returns once at most `ahead` scripts given to EvalAhead are
+  // still running, this one included. Scripts given to Eval and EvalAhead run in the order given.
   virtual Error EvalAhead(const std::string& js, int ahead) = 0;
   // Does nothing.
   virtual void Exit() = 0;

@@ -201,8 +201,7 @@ TEST_F(WindowTest, ScriptsRunAheadInTheOrderGiven) {
 }
 
 // After `ahead` + 1 scripts given to EvalAhead, the first cannot be running any more: a slow first
-// script has posted its message by the time the last call returns, whichever of them the window
-// learns the completion of.
+// script has posted its message by the time the last call returns.
 TEST_F(WindowTest, EvalAheadLetsAtMostAheadRun) {
   Open({});
   ASSERT_EQ(Ask("window.external.invoke('loaded')"), "loaded");
