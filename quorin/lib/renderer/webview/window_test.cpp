@@ -65,6 +65,7 @@ class WindowTest : public ::testing::Test {
     settings.OnExternalInvoke = [this](WebView* window, const std::string& data) {
       EXPECT_EQ(window, window_.get());
       messages_.push_back(data);  // main thread only
+      if (onMessage_) onMessage_(data);
     };
     auto window = NewWebview(std::move(settings));
     ASSERT_TRUE(window.has_value()) << window.error().message();
@@ -104,6 +105,7 @@ class WindowTest : public ::testing::Test {
 
   std::unique_ptr<WebView> window_;
   std::vector<std::string> messages_;
+  std::function<void(const std::string&)> onMessage_;  // also run for each page message
 };
 
 TEST_F(WindowTest, PostedWorkFromTwoThreadsRunsOnceEachInOrder) {
@@ -219,6 +221,32 @@ TEST_F(WindowTest, EvalAheadLetsAtMostAheadRun) {
     ASSERT_TRUE(RunUntil([&] { return done; }));
     EXPECT_TRUE(heard);
   }
+}
+
+// Work posted from another thread while the window handles a page message runs when the handler
+// returns: the window counts on that and adds no idle source for it.
+TEST_F(WindowTest, WorkPostedWhileAPageMessageIsHandledRuns) {
+  Open({});
+  ASSERT_EQ(Ask("window.external.invoke('loaded')"), "loaded");
+  std::atomic<int> posted = 0;
+  int ran = 0;
+  onMessage_ = [&](const std::string&) {
+    std::thread([&] {
+      window_->Dispatch([&] { ++ran; });
+      ++posted;
+    }).join();
+  };
+  // Sent by the page on its own, so that the message arrives in the main loop itself, not inside
+  // the run of posted work that a later post would join.
+  window_->Dispatch([this] {
+    EXPECT_FALSE(window_->Eval("setTimeout(function(){window.external.invoke('a')},50);"
+                               "setTimeout(function(){window.external.invoke('b')},100)"));
+  });
+  // Bounded without posting: a function posted behind a stuck one would be stuck too.
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (ran < 2 && std::chrono::steady_clock::now() < until) window_->Loop(false);
+  EXPECT_EQ(posted, 2);
+  EXPECT_EQ(ran, 2);
 }
 
 TEST_F(WindowTest, InjectedStylesheetArrivesIntact) {
