@@ -71,14 +71,14 @@ void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
   gsize size = 0;
   const void* text = bytes ? g_bytes_get_data(bytes.get(), &size) : nullptr;
   g_async_queue_lock(w->workQueue);
-  ++w->messagesInHand;
+  w->messagesInHand.fetch_add(1, std::memory_order_relaxed);
   g_async_queue_unlock(w->workQueue);
   w->messageHandler(w, text ? std::string_view(static_cast<const char*>(text), size) : std::string_view());
   // A quick call has usually posted its answer by now: sent from here, it goes out at once
   // instead of one main-loop iteration later, behind whatever else the loop has ready. Posts made
   // meanwhile added no idle source, counting on this.
   g_async_queue_lock(w->workQueue);
-  --w->messagesInHand;
+  w->messagesInHand.fetch_sub(1, std::memory_order_relaxed);
   const bool posted = g_async_queue_length_unlocked(w->workQueue) > 0;
   g_async_queue_unlock(w->workQueue);
   if (posted) drainWorkQueue(w);
@@ -222,7 +222,8 @@ void nativeDispatch(NativeWindow* w, std::uintptr_t token) {
   g_async_queue_push_unlocked(w->workQueue, item);
   // One idle source per burst: only the post that finds the queue empty adds one, and none while
   // the main thread handles a page message, which it ends by emptying the queue.
-  if (g_async_queue_length_unlocked(w->workQueue) == 1 && w->messagesInHand == 0) {
+  if (g_async_queue_length_unlocked(w->workQueue) == 1 &&
+      w->messagesInHand.load(std::memory_order_relaxed) == 0) {
     gdk_threads_add_idle(drainWorkQueue, w);
   }
   g_async_queue_unlock(w->workQueue);

@@ -24,9 +24,10 @@ struct NativeWindow {
   GtkWidget* scroller = nullptr;
   GtkWidget* webView = nullptr;
   GAsyncQueue* workQueue = nullptr;
-  // Page messages the main thread is handling (nested in waits, one inside another), under the
-  // work queue's lock.
-  std::int32_t messagesInHand = 0;
+  // Page messages the main thread is handling (nested in waits, one inside another), changed and
+  // read under the work queue's lock; atomic only so that the memory model's checkers, which do
+  // not see that lock, see the order it gives.
+  std::atomic<std::int32_t> messagesInHand = 0;
   // Main thread only.
   std::int32_t pageLoaded = 0;
   std::int32_t exitRequested = 0;
