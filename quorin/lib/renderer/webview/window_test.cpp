@@ -207,7 +207,8 @@ TEST_F(WindowTest, ScriptsRunAheadInTheOrderGiven) {
 TEST_F(WindowTest, EvalAheadLetsAtMostAheadRun) {
   Open({});
   ASSERT_EQ(Ask("window.external.invoke('loaded')"), "loaded");
-  const std::string slow = "var t=Date.now();while(Date.now()-t<150){};window.external.invoke('slow')";
+  const std::string slow =
+      "var t=Date.now();while(Date.now()-t<150){};window.external.invoke('slow')";
   for (int ahead : {1, 2, 3, 4}) {
     SCOPED_TRACE("ahead " + std::to_string(ahead));
     messages_.clear();
