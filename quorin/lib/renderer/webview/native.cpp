@@ -70,9 +70,8 @@ void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
       jsc_value_to_string_as_bytes(webkit_javascript_result_get_js_value(result)), g_bytes_unref);
   gsize size = 0;
   const void* text = bytes ? g_bytes_get_data(bytes.get(), &size) : nullptr;
-  g_async_queue_lock(w->workQueue);
+  // Without the lock: a post that comes too early to see this adds an idle source, as before.
   w->messagesInHand.fetch_add(1, std::memory_order_relaxed);
-  g_async_queue_unlock(w->workQueue);
   w->messageHandler(w, text ? std::string_view(static_cast<const char*>(text), size) : std::string_view());
   // A quick call has usually posted its answer by now: sent from here, it goes out at once
   // instead of one main-loop iteration later, behind whatever else the loop has ready. Posts made

@@ -24,9 +24,9 @@ struct NativeWindow {
   GtkWidget* scroller = nullptr;
   GtkWidget* webView = nullptr;
   GAsyncQueue* workQueue = nullptr;
-  // Page messages the main thread is handling (nested in waits, one inside another), changed and
-  // read under the work queue's lock; atomic only so that the memory model's checkers, which do
-  // not see that lock, see the order it gives.
+  // Page messages the main thread is handling (nested in waits, one inside another). Lowered and
+  // read under the work queue's lock, which orders a post against the handler's last look at the
+  // queue; atomic so that the memory model's checkers, which do not see that lock, see it too.
   std::atomic<std::int32_t> messagesInHand = 0;
   // Main thread only.
   std::int32_t pageLoaded = 0;
