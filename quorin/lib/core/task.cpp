@@ -28,6 +28,7 @@ constexpr int kQuietChecks = 100;
 constexpr auto kSpinLimit = 100us;
 
 thread_local int keepingScopes = 0;
+thread_local std::uint64_t submittedHere = 0;
 
 // Tasks wait in one queue. A thread is either running a task, searching (awake, about to take
 // the next task or go to sleep) or asleep, and the pool keeps one rule: while a task waits, some
@@ -294,7 +295,12 @@ TaskPool& Pool() {
 
 }  // namespace
 
-void Go(std::function<void()> task) { Pool().Submit(std::move(task)); }
+void Go(std::function<void()> task) {
+  ++submittedHere;
+  Pool().Submit(std::move(task));
+}
+
+std::uint64_t TasksSubmittedHere() { return submittedHere; }
 
 KeepTasksHere::KeepTasksHere() { ++keepingScopes; }
 KeepTasksHere::~KeepTasksHere() { --keepingScopes; }

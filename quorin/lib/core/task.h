@@ -3,11 +3,16 @@
 // idle threads and starts a new one whenever all are busy, so a task that blocks (a dialog, a
 // slow bound function) never holds up another. Idle threads retire after a while. Any thread.
 
+#include <cstdint>
 #include <functional>
 
 namespace quorin {
 
 void Go(std::function<void()> task);
+
+// How many tasks this thread has submitted so far. A thread that hands work to tasks, such as a
+// window handling a page message, tells by it whether what it just did started any.
+std::uint64_t TasksSubmittedHere();
 
 // While one lives on a task's thread, the tasks that thread submits stay with it: they run there,
 // in order, as soon as the current task returns, and no other thread has to be woken for them.

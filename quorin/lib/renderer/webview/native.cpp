@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "quorin/lib/core/task.h"
+#include "quorin/lib/renderer/webview/answer_wait.h"
 #include "quorin/lib/renderer/webview/gobject_ref.h"
 #include "quorin/lib/renderer/webview/native_window.h"
 #include "quorin/lib/renderer/webview/registry.h"
@@ -70,9 +72,12 @@ void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
       jsc_value_to_string_as_bytes(webkit_javascript_result_get_js_value(result)), g_bytes_unref);
   gsize size = 0;
   const void* text = bytes ? g_bytes_get_data(bytes.get(), &size) : nullptr;
+  const std::uint64_t tasksBefore = TasksSubmittedHere();
   // Without the lock: a post that comes too early to see this adds an idle source, as before.
   w->messagesInHand.fetch_add(1, std::memory_order_relaxed);
   w->messageHandler(w, text ? std::string_view(static_cast<const char*>(text), size) : std::string_view());
+  // Read before the queue: a post counted here is in the queue by the time it is looked at.
+  const std::uint64_t postsBefore = postsSoFar();
   // A quick call has usually posted its answer by now: sent from here, it goes out at once
   // instead of one main-loop iteration later, behind whatever else the loop has ready. Posts made
   // meanwhile added no idle source, counting on this.
@@ -80,7 +85,11 @@ void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
   w->messagesInHand.fetch_sub(1, std::memory_order_relaxed);
   const bool posted = g_async_queue_length_unlocked(w->workQueue) > 0;
   g_async_queue_unlock(w->workQueue);
-  if (posted) drainWorkQueue(w);
+  if (posted) {
+    drainWorkQueue(w);
+  } else if (TasksSubmittedHere() != tasksBefore) {
+    awaitPostAfter(postsBefore);  // its answer, most likely, is on its way
+  }
 }
 
 template <typename F>
@@ -114,6 +123,7 @@ NativeWindow* nativeCreate(const NativeSettings& settings) {
     return nullptr;
   }
   keepForever(w);
+  installAnswerWait();
   w->workQueue = g_async_queue_new();
 
   w->topWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -219,6 +229,7 @@ void nativeDispatch(NativeWindow* w, std::uintptr_t token) {
   item->published.store(true, std::memory_order_release);
   g_async_queue_lock(w->workQueue);
   g_async_queue_push_unlocked(w->workQueue, item);
+  countPost();
   // One idle source per burst: only the post that finds the queue empty adds one, and none while
   // the main thread handles a page message, which it ends by emptying the queue.
   if (g_async_queue_length_unlocked(w->workQueue) == 1 &&

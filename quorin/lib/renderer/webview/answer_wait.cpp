@@ -1,0 +1,64 @@
+#include "quorin/lib/renderer/webview/answer_wait.h"
+
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "quorin/lib/core/brief_lock.h"
+
+namespace quorin::renderer::webview {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct AnswerWait {
+  std::atomic<std::uint64_t> posts = 0;
+  // Main thread only.
+  std::uint64_t postsSeen = 0;
+  Clock::time_point until{};
+  GPollFunc poll = nullptr;  // the main context's own; null when not installed
+};
+
+AnswerWait& answerWait() {
+  static auto* wait = new AnswerWait;  // the main context may poll until the process ends
+  return *wait;
+}
+
+gint pollAfterAwaitingPost(GPollFD* fds, guint count, gint timeout) {
+  AnswerWait& wait = answerWait();
+  if (timeout != 0 && wait.until != Clock::time_point{}) {
+    const auto until = std::exchange(wait.until, Clock::time_point{});
+    while (wait.posts.load(std::memory_order_relaxed) == wait.postsSeen && Clock::now() < until) {
+      for (int i = 0; i < 32; ++i) PauseCPU();
+    }
+  }
+  // A post made meanwhile has woken the context, so this returns at once.
+  return wait.poll(fds, count, timeout);
+}
+
+}  // namespace
+
+void installAnswerWait() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (std::thread::hardware_concurrency() < 2) return;
+    answerWait().poll = g_main_context_get_poll_func(nullptr);
+    g_main_context_set_poll_func(nullptr, pollAfterAwaitingPost);
+  });
+}
+
+void countPost() { answerWait().posts.fetch_add(1, std::memory_order_relaxed); }
+
+std::uint64_t postsSoFar() { return answerWait().posts.load(std::memory_order_relaxed); }
+
+void awaitPostAfter(std::uint64_t postsSeen) {
+  AnswerWait& wait = answerWait();
+  if (wait.poll == nullptr) return;
+  wait.postsSeen = postsSeen;
+  wait.until = Clock::now() + kAnswerPatience;
+}
+
+}  // namespace quorin::renderer::webview
