@@ -70,13 +70,16 @@ class TaskPool {
     std::mutex keptMu;
     std::deque<std::function<void()>> kept;
     Clock::time_point keptSince;
+    // kept.size(), for the watcher to tell whether any are kept without taking every lock. One
+    // count per thread rather than one for the pool: every thread that keeps a task writes it.
+    std::atomic<std::size_t> keptCount = 0;
   };
 
   void keep(std::function<void()> task) {
     Worker* self = current_;
     // Counted before it is there to be taken, and before asking whether the watcher sleeps:
-    // the watcher stores that it sleeps before it reads the count.
-    keptTotal_.fetch_add(1);
+    // the watcher stores that it sleeps before it reads the counts.
+    self->keptCount.fetch_add(1);
     {
       std::lock_guard lock(self->keptMu);
       if (self->kept.empty()) self->keptSince = Clock::now();
@@ -188,7 +191,7 @@ class TaskPool {
       do {
         task();
         task = takeKept(self);  // and whatever the last one captured goes now
-        if (task) keptTotal_.fetch_sub(1, std::memory_order_relaxed);
+        if (task) self.keptCount.fetch_sub(1, std::memory_order_relaxed);
       } while (task);
       lock = BriefLock(mu_);
       ++searching_;
@@ -227,18 +230,18 @@ class TaskPool {
     auto lock = BriefLock(mu_);
     int quiet = 0;
     for (;;) {
-      if (keptTotal_.load() == 0 && quiet >= kQuietChecks) {
+      if (!anyKept() && quiet >= kQuietChecks) {
         watcherAsleep_ = true;
         // Rechecked after the store: a task kept meanwhile either sees the watcher asleep and
         // wakes it, or is counted here.
-        if (keptTotal_.load() == 0) {
+        if (!anyKept()) {
           watcherWake_.wait(lock, [&] { return !watcherAsleep_.load(); });
         }
         watcherAsleep_ = false;
         quiet = 0;
       }
       watcherWake_.wait_for(lock, kKeptPatience);
-      if (keptTotal_.load() == 0) {
+      if (!anyKept()) {
         ++quiet;
         continue;
       }
@@ -252,6 +255,14 @@ class TaskPool {
     }
   }
 
+  // Under the lock, which keeps the list of workers. A hint, exact once all is quiet.
+  bool anyKept() const {
+    for (const Worker* worker : workers_) {
+      if (worker->keptCount.load() != 0) return true;
+    }
+    return false;
+  }
+
   // Under the lock. True when it moved tasks to the queue.
   bool releaseOverdue() {
     const auto overdue = Clock::now() - kKeptPatience;
@@ -259,7 +270,7 @@ class TaskPool {
     for (Worker* worker : workers_) {
       std::lock_guard kept(worker->keptMu);
       if (worker->kept.empty() || worker->keptSince > overdue) continue;
-      keptTotal_.fetch_sub(worker->kept.size(), std::memory_order_relaxed);
+      worker->keptCount.fetch_sub(worker->kept.size(), std::memory_order_relaxed);
       for (auto& task : worker->kept) tasks_.push_back(std::move(task));
       queued_.store(tasks_.size(), std::memory_order_relaxed);
       worker->kept.clear();
@@ -278,9 +289,10 @@ class TaskPool {
   std::atomic<std::size_t> queued_ = 0;  // tasks_.size(), for a spinner to watch without the lock
   std::vector<Worker*> sleepers_;  // most recently asleep last
   std::vector<Worker*> workers_;
-  std::atomic<std::size_t> keptTotal_ = 0;  // a hint for the watcher, exact once all is quiet
   bool watcherStarted_ = false;
-  std::atomic<bool> watcherRunning_ = false;
+  // Read by every submission and written about never: on a line of their own, away from the
+  // fields above, which change with every task.
+  alignas(64) std::atomic<bool> watcherRunning_ = false;
   std::atomic<bool> watcherAsleep_ = false;
   std::condition_variable watcherWake_;
 };

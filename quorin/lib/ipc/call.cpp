@@ -20,8 +20,8 @@ Error processCallData(ipcMessage& message) {
   return {};
 }
 
-void runCall(std::shared_ptr<logger::CustomLogger> log, interfaces::BindingManager* bindings,
-             std::shared_ptr<ipcMessage> message) {
+void runCall(const std::shared_ptr<logger::CustomLogger>& log,
+             interfaces::BindingManager* bindings, const std::shared_ptr<ipcMessage>& message) {
   const auto& call = *std::get<std::shared_ptr<messages::CallData>>(message->Payload);
   interfaces::CallResult outcome = bindings->ProcessCall(call);
   // The result may be megabytes: copied into a line only when the line is written.

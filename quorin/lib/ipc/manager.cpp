@@ -48,9 +48,9 @@ void Manager::Dispatch(const std::string& message, interfaces::CallbackFunc call
     return;
   }
   auto& ipc = *parsed;
-  ipc->ID = ++nextID_;
   // The payload may be megabytes: copied into a line only when the line is written.
   if (log_->DebugEnabled()) {
+    ipc->ID = ++nextID_;
     log_->DebugFields("Message received", {{"type", ipc->Type}, {"payload", ipc->PayloadValue()}});
   }
   // Processing a call only starts its task, and calls keep no order among themselves: one needs

@@ -65,6 +65,8 @@ class Manager : public interfaces::IPCManager {
   // Shared with the worker, which signals it as its very last act and may still be inside that
   // call when the owner, released by Wait, is destroyed.
   std::shared_ptr<WaitGroup> wg_ = std::make_shared<WaitGroup>();
+  // Numbers messages for the debug lines only: counted only while they are written, since every
+  // connection's messages would contend for it.
   std::atomic<std::uint64_t> nextID_{0};
 };
 
@@ -72,10 +74,11 @@ std::unique_ptr<Manager> NewManager(std::shared_ptr<logger::CustomLogger> log);
 // With its own logger, prefix "[IPC] ".
 std::unique_ptr<Manager> NewManager();
 
-// A call task: asks the registry, logs the outcome and answers the page. Holds what it needs by
-// value, so it may outlive the dispatcher.
-void runCall(std::shared_ptr<logger::CustomLogger> log, interfaces::BindingManager* bindings,
-             std::shared_ptr<ipcMessage> message);
+// A call task: asks the registry, logs the outcome and answers the page. Its task holds what it
+// needs, so it may outlive the dispatcher; taken by reference, since the logger is shared by every
+// call at once and each copy would bounce its count between the CPUs running them.
+void runCall(const std::shared_ptr<logger::CustomLogger>& log,
+             interfaces::BindingManager* bindings, const std::shared_ptr<ipcMessage>& message);
 
 // Writes a page log message at its level, without prefix; an unknown level is reported instead.
 // "fatal" ends the process.

@@ -83,6 +83,10 @@ void Bridge::spawn(std::function<void()> task) {
 void Bridge::startSession(std::shared_ptr<Connection> conn) {
   session::Owner owner{
       [this](std::function<void()> task) { spawn(std::move(task)); },
+      [this] {
+        tasks_.Add();
+        return std::shared_ptr<void>(this, [](Bridge* bridge) { bridge->tasks_.Done(); });
+      },
       [this](const std::shared_ptr<session>& ended) { removeSession(ended); },
   };
   auto created = session::newSession(std::move(conn), bindingCache_, ipcManager_, eventManager_,

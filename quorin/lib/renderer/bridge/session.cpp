@@ -65,14 +65,15 @@ void session::start(bool first) {
   eventManager_->Emit("quorin:bridge:session:started", List{Value(Identifier())});
   if (first) eventManager_->Emit("quorin:ready");
 
-  readMessage();
+  std::shared_ptr<void> reading = owner_.hold();
+  readMessage(reading);
 }
 
 // One page message, then the reading goes on in a task of its own. Both that task and a call the
 // message started stay with this thread, which runs the call first and then reads on, as a
 // thread per connection would: no other thread is woken for a message. Should the call take
 // long, the pool hands the reading to another thread.
-void session::readMessage() {
+void session::readMessage(std::shared_ptr<void>& reading) {
   ReadResult read = conn_->Read();
   if (read.kind != ReadResult::Kind::Message) {
     if (read.kind == ReadResult::Kind::Failed) {
@@ -100,7 +101,11 @@ void session::readMessage() {
     end();
     return;
   }
-  owner_.spawn([self = shared_from_this()] { self->readMessage(); });
+  Go([self = shared_from_this(), reading = std::move(reading)]() mutable {
+    self->readMessage(reading);
+    self.reset();  // the session goes before the count can reach zero
+    reading.reset();
+  });
 }
 
 void session::end() {

@@ -31,8 +31,12 @@ class session : public std::enable_shared_from_this<session> {
  public:
   // What the session needs from the bridge.
   struct Owner {
-    // Runs a task of the session (the reader, the writer) and keeps count of it.
+    // Runs a task of the session (the first reader, the writer) and keeps count of it.
     std::function<void(std::function<void()>)> spawn;
+    // Counts the reading as one task of the session until the last copy of what it returns goes.
+    // Each message is read by a task of its own: counting each of them would make every session's
+    // every message touch one counter.
+    std::function<std::shared_ptr<void>()> hold;
     // The session has ended: take it out of the table.
     std::function<void(const std::shared_ptr<session>&)> ended;
   };
@@ -75,7 +79,8 @@ class session : public std::enable_shared_from_this<session> {
   // A write has failed: the session is done, senders are released.
   void writeFailed(const Error& err);
   // Once per session, whichever way it ends.
-  void readMessage();
+  // Hands `reading` on to the task that reads the next message, or leaves it when the reading ends.
+  void readMessage(std::shared_ptr<void>& reading);
   void end();  // the reading has ended
   void closed();
 

@@ -83,6 +83,10 @@ class SessionTest : public ::testing::Test {
             tasks_.Done();
           });
         },
+        [this] {
+          tasks_.Add();
+          return std::shared_ptr<void>(this, [](SessionTest* test) { test->tasks_.Done(); });
+        },
         [this](const std::shared_ptr<session>&) { ended_.fetch_add(1); },
     };
     session_ = session::newSession(conn_, {"main.basic"}, &ipc_, &events_, std::move(owner));
