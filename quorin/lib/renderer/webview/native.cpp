@@ -229,7 +229,6 @@ void nativeDispatch(NativeWindow* w, std::uintptr_t token) {
   item->published.store(true, std::memory_order_release);
   g_async_queue_lock(w->workQueue);
   g_async_queue_push_unlocked(w->workQueue, item);
-  countPost();
   // One idle source per burst: only the post that finds the queue empty adds one, and none while
   // the main thread handles a page message, which it ends by emptying the queue.
   if (g_async_queue_length_unlocked(w->workQueue) == 1 &&
@@ -237,6 +236,9 @@ void nativeDispatch(NativeWindow* w, std::uintptr_t token) {
     gdk_threads_add_idle(drainWorkQueue, w);
   }
   g_async_queue_unlock(w->workQueue);
+  // Counted last: a main thread that waits awake for it goes on to poll, which must find the
+  // context already woken by the idle source.
+  countPost();
 }
 
 }  // namespace quorin::renderer::webview
