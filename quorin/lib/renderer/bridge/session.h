@@ -78,10 +78,10 @@ class session : public std::enable_shared_from_this<session> {
   void writePump();
   // A write has failed: the session is done, senders are released.
   void writeFailed(const Error& err);
-  // Once per session, whichever way it ends.
   // Hands `reading` on to the task that reads the next message, or leaves it when the reading ends.
   void readMessage(std::shared_ptr<void>& reading);
   void end();  // the reading has ended
+  // Once per session, whichever way it ends.
   void closed();
 
   std::vector<std::string> bindingCache_;
