@@ -2,8 +2,8 @@
 # Benchmarks of the framework against its raw baselines: bench/run.sh [repetitions, default 3].
 #
 # Each workload (W1-W5, bench/workloads/) runs in a fresh process of the raw baseline and of the
-# framework application, one after the other and in alternating order, under one virtual display;
-# then the bridge (B1) against the plain echo server. Prints, for a person and a script:
+# framework application, one after the other and in alternating order, under one virtual display
+# (W5, the shortest, three pairs per repetition); then the bridge (B1) against the echo server. Prints, for a person and a script:
 #   figure SIDE.NAME MEDIAN UNIT spread MIN..MAX n=COUNT
 #   ratio NAME VALUE            (framework / raw: higher is better for rates, lower for times and memory)
 # Environment: BENCH_BUILD (configured build folder, default build beside bench/), BENCH_REPS,
@@ -56,13 +56,19 @@ run() {
   echo "$side $workload ${line#result }" >>"$results"
 }
 
+# W5 lasts half a second and its start-up times spread the most (by a third between runs of the
+# same program): it runs three pairs per repetition, so that its medians settle like the others'.
 for ((rep = 1; rep <= reps; rep++)); do
   for workload in $workloads; do
-    if ((rep % 2)); then
-      run raw "$workload" "$bin/raw_baseline"; run framework "$workload" "$bin/bench_app"
-    else
-      run framework "$workload" "$bin/bench_app"; run raw "$workload" "$bin/raw_baseline"
-    fi
+    pairs=1
+    [[ "$workload" == W5 ]] && pairs=3
+    for ((pair = 0; pair < pairs; pair++)); do
+      if (((rep + pair) % 2)); then
+        run raw "$workload" "$bin/raw_baseline"; run framework "$workload" "$bin/bench_app"
+      else
+        run framework "$workload" "$bin/bench_app"; run raw "$workload" "$bin/raw_baseline"
+      fi
+    done
     if [[ "${BENCH_MECHANISM:-}" == 1 && ( "$workload" == W2 || "$workload" == W4 ) ]]; then
       run raw_wait "$workload" "$bin/raw_baseline"; run raw_batch "$workload" "$bin/raw_baseline"
     fi
@@ -140,8 +146,13 @@ ratio() {
   return 0
 }
 
-reps="$(awk '{ n[$1 " " $2]++ } END { for (k in n) if (n[k] > m) m = n[k]; print m + 0 }' "$results")"
-echo "# $(date -u +%Y-%m-%dT%H:%MZ) $(uname -m) $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $reps repetitions"
+# most runs of one side of a workload: W5's apart, since it runs three per repetition
+count_runs() { awk -v w5="$1" '($2 == "W5") == w5 { n[$1 " " $2]++ } END { for (k in n) if (n[k] > m) m = n[k]; print m + 0 }' "$results"; }
+reps="$(count_runs 0)"
+w5_runs="$(count_runs 1)"
+runs="$reps repetitions"
+((w5_runs > 0)) && runs+=" (W5: $w5_runs runs)"
+echo "# $(date -u +%Y-%m-%dT%H:%MZ) $(uname -m) $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $runs"
 figure W1.rate W1 rate calls/s 1
 figure W1.p50 W1 rt_p50_us us 1
 figure W1.p99 W1 rt_p99_us us 1
