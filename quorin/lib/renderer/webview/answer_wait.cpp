@@ -14,6 +14,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr std::chrono::microseconds kLookEvery{10};
+
 struct AnswerWait {
   std::atomic<std::uint64_t> posts = 0;
   // Main thread only.
@@ -31,7 +33,16 @@ gint pollAfterAwaitingPost(GPollFD* fds, guint count, gint timeout) {
   AnswerWait& wait = answerWait();
   if (timeout != 0 && wait.until != Clock::time_point{}) {
     const auto until = std::exchange(wait.until, Clock::time_point{});
-    while (wait.posts.load(std::memory_order_relaxed) == wait.postsSeen && Clock::now() < until) {
+    // Whatever else the loop waits for (the page's next messages, an evaluation's completion)
+    // ends the wait as well: it is looked for every kLookEvery.
+    auto look = Clock::now();
+    while (wait.posts.load(std::memory_order_relaxed) == wait.postsSeen) {
+      const auto now = Clock::now();
+      if (now >= until) break;
+      if (now >= look) {
+        if (const gint ready = wait.poll(fds, count, 0); ready != 0) return ready;
+        look = now + kLookEvery;
+      }
       for (int i = 0; i < 32; ++i) PauseCPU();
     }
   }
