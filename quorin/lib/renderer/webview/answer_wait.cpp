@@ -5,7 +5,6 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
-#include <utility>
 
 #include "quorin/lib/core/brief_lock.h"
 
@@ -32,19 +31,20 @@ AnswerWait& answerWait() {
 gint pollAfterAwaitingPost(GPollFD* fds, guint count, gint timeout) {
   AnswerWait& wait = answerWait();
   if (timeout != 0 && wait.until != Clock::time_point{}) {
-    const auto until = std::exchange(wait.until, Clock::time_point{});
     // Whatever else the loop waits for (the page's next messages, an evaluation's completion)
-    // ends the wait as well: it is looked for every kLookEvery.
+    // interrupts the wait: it is looked for every kLookEvery, and the wait goes on at the next
+    // poll once the loop has seen to it.
     auto look = Clock::now();
     while (wait.posts.load(std::memory_order_relaxed) == wait.postsSeen) {
       const auto now = Clock::now();
-      if (now >= until) break;
+      if (now >= wait.until) break;
       if (now >= look) {
         if (const gint ready = wait.poll(fds, count, 0); ready != 0) return ready;
         look = now + kLookEvery;
       }
       for (int i = 0; i < 32; ++i) PauseCPU();
     }
+    wait.until = Clock::time_point{};
   }
   // A post made meanwhile has woken the context, so this returns at once.
   return wait.poll(fds, count, timeout);

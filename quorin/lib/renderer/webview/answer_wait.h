@@ -5,7 +5,8 @@
 // was handled. A main thread that went to sleep meanwhile has to be woken for it, which on a
 // virtual machine takes about as long again. So after a page message that started tasks, the main
 // loop, about to sleep, first waits awake for the next post, kAnswerPatience at most, once. Any
-// of the loop's own sources becoming ready (the page's next message, say) ends the wait as well.
+// of the loop's own sources becoming ready (the page's next message, say) interrupts the wait,
+// which goes on once the loop has seen to it.
 
 #include <chrono>
 #include <cstdint>
