@@ -3,7 +3,8 @@
 #
 # Each workload (W1-W5, bench/workloads/) runs in a fresh process of the raw baseline and of the
 # framework application, one after the other and in alternating order, under one virtual display
-# (W5, the shortest, three pairs per repetition); then the bridge (B1) against the echo server. Prints, for a person and a script:
+# (W5, the shortest, three pairs per repetition); then the bridge (B1) against the echo server.
+# Prints, for a person and a script:
 #   figure SIDE.NAME MEDIAN UNIT spread MIN..MAX n=COUNT
 #   ratio NAME VALUE            (framework / raw: higher is better for rates, lower for times and memory)
 # Environment: BENCH_BUILD (configured build folder, default build beside bench/), BENCH_REPS,

@@ -65,23 +65,19 @@ Error BoundCallable::processParameters() {
 }
 
 std::expected<Results, Error> BoundCallable::call(std::string_view data) const {
+  auto decoded = json::Read(data);
+  if (!decoded) {
+    return std::unexpected(
+        Errorf("Invalid data passed to method call: %s", decoded.error().message().c_str()));
+  }
   List arguments;
-  // A call without arguments, the commonest kind, needs no reader (whose start-up is most of
-  // the cost of reading so short a text).
-  if (data != "[]") {
-    auto decoded = json::Read(data);
-    if (!decoded) {
-      return std::unexpected(
-          Errorf("Invalid data passed to method call: %s", decoded.error().message().c_str()));
-    }
-    if (decoded->is_list()) {
-      arguments = std::move(decoded->as_list());
-    } else if (!decoded->is_null()) {
-      return std::unexpected(Errorf("Invalid data passed to method call: %s",
-                                    ("cannot read a " + JsonShape(*decoded) +
-                                     " as the argument list")
-                                        .c_str()));
-    }
+  if (decoded->is_list()) {
+    arguments = std::move(decoded->as_list());
+  } else if (!decoded->is_null()) {
+    return std::unexpected(Errorf("Invalid data passed to method call: %s",
+                                  ("cannot read a " + JsonShape(*decoded) +
+                                   " as the argument list")
+                                      .c_str()));
   }
   if (arguments.size() != inputs_.size()) {
     return std::unexpected(

@@ -326,6 +326,10 @@ std::string StringProblem(const std::string& what) {
 }
 
 std::expected<Value, Error> ReadValue(std::string_view text, bool whole_text) {
+  // The argument list of every call without arguments: starting the tokenizer costs most of what
+  // reading so short a text does, and its start calls localeconv, whose static result every
+  // reading thread writes.
+  if (text == "[]") return Value(List{});
   // nlohmann's tokenizer takes a NUL byte for the end of the input, so a text that goes on after
   // one would pass as whole. A raw NUL is never valid JSON (in a string it must be escaped), so
   // the walk always stops at it and says where it is.
