@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build run test test-asan test-tsan bench fuzz dev clean
+.PHONY: all setup configure build run test test-asan test-tsan bench fuzz dev package clean
 
 all: build
 
@@ -40,6 +40,10 @@ fuzz: setup
 
 dev: build
 	@scripts/dev.sh $(BUILD)
+
+# Marbleway's Debian package, written to $(BUILD)/.
+package: build
+	@cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD)

@@ -103,4 +103,5 @@ install(FILES
   "${PROJECT_BINARY_DIR}/quorinConfig.cmake"
   "${PROJECT_BINARY_DIR}/quorinConfigVersion.cmake"
   "${PROJECT_SOURCE_DIR}/cmake/QuorinHelpers.cmake"
+  "${PROJECT_SOURCE_DIR}/cmake/QuorinPackage.cmake"
   DESTINATION "${QUORIN_INSTALL_CMAKEDIR}")
