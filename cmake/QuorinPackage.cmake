@@ -24,8 +24,9 @@
 # `cmake --build build --target package` (or `cpack` in the build directory) then writes
 # <NAME>_<VERSION>_<arch>.deb. Only what is installed in the component <NAME> goes into the
 # package: the rest of the project's install rules (a library's headers, say) stay out of it, and
-# further files join with install(... COMPONENT <NAME>). CPack makes one package per project, so
-# quorin_package is called once.
+# further files join with install(... COMPONENT <NAME>). The package's own files are left out of a
+# plain `cmake --install`; `cmake --install build --component <NAME>` installs them. CPack makes
+# one package per project, so quorin_package is called once.
 
 include_guard(GLOBAL)
 include(GNUInstallDirs)
@@ -110,10 +111,13 @@ Terminal=false
 Categories=${Q_CATEGORIES}
 ")
 
-  install(TARGETS ${Q_TARGET} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT ${Q_NAME})
-  install(FILES "${desktop}" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications" COMPONENT ${Q_NAME})
+  # Out of a plain `cmake --install`: a framework's or library's install stays what it was.
+  install(TARGETS ${Q_TARGET} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
+    COMPONENT ${Q_NAME} EXCLUDE_FROM_ALL)
+  install(FILES "${desktop}" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications"
+    COMPONENT ${Q_NAME} EXCLUDE_FROM_ALL)
   install(FILES "${Q_ICON}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${icon_dir}/apps"
-    RENAME "${Q_NAME}.${icon_extension}" COMPONENT ${Q_NAME})
+    RENAME "${Q_NAME}.${icon_extension}" COMPONENT ${Q_NAME} EXCLUDE_FROM_ALL)
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_NAME ${Q_NAME})

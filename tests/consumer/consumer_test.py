@@ -86,6 +86,16 @@ def main():
             fail("the application's build refers to quorin's tree:\n" + "\n".join(leaks))
         run("build", [args.cmake, "--build", app_build, "-j", "4"], 600, cwd=tmp)
 
+        # The package helper came with the installed package.
+        run("package", [os.path.join(os.path.dirname(args.cmake), "cpack"), "-B", os.path.join(tmp, "package")], 300, cwd=app_build)
+        deb = os.path.join(tmp, "package", "quorin-consumer_0.1_%s.deb"
+                           % run("architecture", ["dpkg", "--print-architecture"], 10).stdout.strip())
+        listing = run("package listing", ["dpkg-deb", "-c", deb], 30).stdout
+        files = sorted(l.split()[5] for l in listing.splitlines() if not l.startswith("d"))
+        if files != ["./usr/bin/consumer", "./usr/share/applications/quorin-consumer.desktop",
+                     "./usr/share/icons/hicolor/scalable/apps/quorin-consumer.svg"]:
+            fail("the consumer's package holds %r" % files)
+
         exe = os.path.join(app_build, "consumer")
         result = run("the application", [with_display, exe], 60, cwd=tmp)
         print(result.stdout, flush=True)
