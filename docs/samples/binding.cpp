@@ -1,4 +1,4 @@
-// The binding guide's sample: functions, an object, records and errors, called by binding.js.
+// The binding guide's sample application: functions, an object, records and errors, called by binding.js.
 #include <cstdint>
 #include <expected>
 #include <mutex>

@@ -11,9 +11,11 @@ and the next line containing "end sample", with their common indentation removed
 indentation (inside a list, say) is removed the same way. Trailing blank lines do not count. The
 file must be named by a CMake file, the Makefile or a test script (.py, .sh) of the repository,
 which is how a reader can tell that something compiles or runs it. Output and commands that are
-not run go in blocks marked `text`, which are not checked.
+not run go in blocks marked `text`, which are not checked unless a marker precedes them (output
+that a test compares, say).
 
     docs_samples.py ROOT          checks the pages under ROOT; prints one line per fault
+    docs_samples.py ROOT --update first rewrites every marked block from the file it names
 """
 
 import os
@@ -133,6 +135,38 @@ def check_block(root, path, lineno, info, body, previous, users):
     return faults
 
 
+def sample_lines(root, relative, name):
+    """The lines a marker names, or None when they cannot be read."""
+    file = os.path.join(root, relative)
+    if not os.path.isfile(file):
+        return None
+    with open(file, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    if name:
+        lines, _ = region(lines, name)
+    return dedent(lines) if lines is not None else None
+
+
+def update(root):
+    """Rewrites each marked block of each page with the lines its marker names."""
+    for path in pages(root):
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+        out, taken = [], 0
+        for lineno, _, body, previous in blocks(lines):
+            marker = MARKER.match(previous)
+            wanted = marker and sample_lines(root, marker.group(1), marker.group(2))
+            if wanted is None or not marker:
+                continue
+            indent = FENCE.match(lines[lineno - 1]).group(1)
+            out += lines[taken:lineno]
+            out += [indent + l if l else "" for l in wanted]
+            taken = lineno + len(body)
+        out += lines[taken:]
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("\n".join(out) + "\n")
+
+
 def check(root):
     users = used_names(root)
     faults = []
@@ -140,13 +174,15 @@ def check(root):
         with open(path, encoding="utf-8") as f:
             lines = f.read().splitlines()
         for lineno, info, body, previous in blocks(lines):
-            if info in SAMPLE_LANGUAGES:
+            if info in SAMPLE_LANGUAGES or MARKER.match(previous):
                 faults += check_block(root, path, lineno, info, body, previous, users)
     return faults
 
 
 def main():
     root = os.path.realpath(sys.argv[1])
+    if sys.argv[2:] == ["--update"]:
+        update(root)
     faults = check(root)
     for fault in faults:
         print(fault)

@@ -27,6 +27,8 @@ CASES = [
     ("a name that is the start of another name", "<!-- sample: s/parts.cpp#firstly -->\n```cpp\nint c;\n```\n",
      None),
     ("text and unmarked languages are exempt", "```text\nanything\n```\n```\nplain\n```\n", None),
+    ("a text block with a marker is checked too",
+     "<!-- sample: s/hello.cpp -->\n```text\nint main() {\n}\n```\n", "line 2 of the block reads '}'"),
     ("no marker", "Some prose.\n```js\nx();\n```\n",
      "page.md:2: ```js block: no '<!-- sample: <path> -->'"),
     ("marker not on the previous non-blank line",
@@ -50,17 +52,36 @@ CASES = [
 ]
 
 
+def make_repository(root, page):
+    for path, text in FILES.items():
+        os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+        with open(os.path.join(root, path), "w") as f:
+            f.write(text)
+    os.makedirs(os.path.join(root, "docs"))
+    with open(os.path.join(root, "docs", "page.md"), "w") as f:
+        f.write(page)
+
+
 class DocsSamplesTest(unittest.TestCase):
+    def test_update_rewrites_stale_blocks_only(self):
+        page = ("# Page\n\n- item\n  <!-- sample: s/parts.cpp#first -->\n  ```cpp\n  old\n  ```\n"
+                "```js\nunmarked();\n```\n<!-- sample: s/hello.cpp -->\n```cpp\n```\nend\n")
+        with tempfile.TemporaryDirectory() as root:
+            make_repository(root, page)
+            docs_samples.update(root)
+            with open(os.path.join(root, "docs", "page.md")) as f:
+                updated = f.read()
+            self.assertEqual(updated, "# Page\n\n- item\n  <!-- sample: s/parts.cpp#first -->\n  ```cpp\n"
+                             "  int a = 1;\n    int b = 2;\n  ```\n```js\nunmarked();\n```\n"
+                             "<!-- sample: s/hello.cpp -->\n```cpp\nint main() {\n  return 0;\n}\n```\nend\n")
+            faults = docs_samples.check(root)
+            self.assertEqual(len(faults), 1, faults)
+            self.assertIn("```js block: no '<!-- sample:", faults[0])
+
     def test_cases(self):
         for name, page, expected in CASES:
             with self.subTest(name), tempfile.TemporaryDirectory() as root:
-                for path, text in FILES.items():
-                    os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
-                    with open(os.path.join(root, path), "w") as f:
-                        f.write(text)
-                os.makedirs(os.path.join(root, "docs"))
-                with open(os.path.join(root, "docs", "page.md"), "w") as f:
-                    f.write(page)
+                make_repository(root, page)
                 faults = docs_samples.check(root)
                 if expected is None:
                     self.assertEqual(faults, [])
