@@ -88,6 +88,8 @@ function(quorin_package)
     set(long_description "")
   endif()
 
+  # A relative ICON is relative to the calling directory, as install(FILES) would take it.
+  get_filename_component(Q_ICON "${Q_ICON}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   quorin_detail_icon_directory("${Q_ICON}" icon_dir icon_extension)
 
   # The desktop entry's texts: a backslash, a line end or a tab would change the entry's meaning.
