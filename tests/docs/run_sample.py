@@ -4,8 +4,8 @@
     run_sample.py --exe E --expect F    E's page reports and closes the window by itself: E must
                                         end with status 0 within a minute, having printed the
                                         lines of F (its other lines, log lines, are ignored)
-    run_sample.py --exe E --window T    E's window, titled T, must come up; SIGTERM must then end
-                                        E with status 0
+    run_sample.py --exe E --window T    E's window, titled T, must come up and show some text;
+                                        SIGTERM must then end E with status 0
 """
 
 import argparse
@@ -38,6 +38,16 @@ def expect_reports(exe, expected_file):
              output)
 
 
+def colours(window):
+    shot = subprocess.run(["import", "-window", window, "png:-"], capture_output=True)
+    if shot.returncode != 0:
+        return 0
+    counted = subprocess.run(["convert", "png:-", "-format", "%k", "info:"], input=shot.stdout,
+                             capture_output=True)
+    text = counted.stdout.decode().strip()
+    return int(text) if counted.returncode == 0 and text.isdigit() else 0
+
+
 def expect_window(exe, title):
     proc = subprocess.Popen([exe], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     try:
@@ -52,6 +62,12 @@ def expect_window(exe, title):
                 break
             if time.monotonic() > deadline:
                 fail("no window %r of %s within 30 s" % (title, exe))
+            time.sleep(0.1)
+        # The page is blank until the script shows the backend's result: text brings colours.
+        window = found.stdout.split()[0]
+        while colours(window) < 3:
+            if time.monotonic() > deadline:
+                fail("the window of %s still shows no text after 30 s" % exe)
             time.sleep(0.1)
         proc.send_signal(signal.SIGTERM)
         status = proc.wait(timeout=30)
