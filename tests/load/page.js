@@ -140,7 +140,7 @@
     await report({ phase: 'case2', state: 'unblocked', value: b.value, ms: Math.round(b.ms) });
   }
 
-  // 3. Messages outside the protocol, posted straight to the handler, then calls whose texts
+  // 3. Messages outside the protocol, posted straight to the channel, then calls whose texts
   // carry what a text can hold.
   var hugeLength = 8 * 1024 * 1024;
   function bigText() {
@@ -189,7 +189,7 @@
 
   // The waits are long because a sanitizer build takes over a minute over the 8 MiB texts.
   async function malformedMessages() {
-    var post = function (value) { window.webkit.messageHandlers.external.postMessage(value); };
+    var post = function (value) { window.external.invoke(value); };
     var thrown = {};
     // The engine may refuse a value by throwing or through the promise postMessage returns.
     function postAll(table) {

@@ -23,12 +23,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Defines the page's channel itself, as the page runtime does, so that messages work from the
-// first script on.
+// The window gives the page its channel, window.external, before the page's first script.
 const char* kTestPage =
-    "data:text/html,<!DOCTYPE html><html><head><meta charset='utf-8'><script>"
-    "if(window.external==null)window.external={invoke:function(x){"
-    "window.webkit.messageHandlers.external.postMessage(x);}};</script></head>"
+    "data:text/html,<!DOCTYPE html><html><head><meta charset='utf-8'></head>"
     "<body><div id='marker'></div></body></html>";
 
 // Bounds a run: after the limit it posts `onTimeout` to the main thread, unless cancelled first.
@@ -303,7 +300,7 @@ TEST_F(WindowTest, PageMessagesArriveWhole) {
 
 TEST_F(WindowTest, EmptyAddressShowsTheBuiltInPage) {
   Open({}, /*builtInPage=*/true);
-  EXPECT_EQ(Ask("window.webkit.messageHandlers.external.postMessage(document.title + '|' + "
+  EXPECT_EQ(Ask("window.external.invoke(document.title + '|' + "
                 "document.documentElement.lang + '|' + document.body.innerHTML)"),
             "|en|<div id=\"app\"></div><script type=\"text/javascript\"></script>\n");
 }
