@@ -265,7 +265,28 @@ def main():
               "the opener got %s" % opener.opened())
         status = app.close()
         check(status == 0, "the application ended with status %d" % status)
+
+        check_allowed_origin(args.app, server, env)
     print("PASS", flush=True)
+
+
+def check_allowed_origin(exe, server, env):
+    print("an application that allows the server's origin", flush=True)
+    app = App(exe, dict(env, NAV_ALLOWED_ORIGIN=server.url))
+    app.out.expect_line("report page-ready")
+    other = server.url.replace("127.0.0.1", "localhost")
+    app.event("test:frame", other + "/allowed.html")
+    server.reports.expect_line("allowed frame of " + other)
+    app.ping(1)
+    app.event("test:frame", server.url + "/allowed.html")
+    app.out.expect_line("report touched allowed frame of " + server.url)
+    app.event("test:location", server.url + "/allowed.html")
+    app.out.expect_line("report touched allowed top")
+    check(app.out.count_containing("Refused to show") == 0, "an allowed page was refused")
+    check(app.out.count_containing("report touched allowed frame of " + other) == 0,
+          "a frame of an origin that is not allowed reached the backend")
+    status = app.close()
+    check(status == 0, "the application ended with status %d" % status)
 
 
 if __name__ == "__main__":

@@ -3,8 +3,10 @@
 // "close") and follows its "report ..." lines. Guard.Touch is what no foreign page may run;
 // Guard.Report and Guard.Ping are the application page's own calls. A debug build, so that the
 // window's refusals (warning level) and the pages it lets load (info level) are in the log.
+// NAV_ALLOWED_ORIGIN, when set, is the one origin the application allows.
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -60,12 +62,14 @@ QUORIN_METHODS(Guard, Touch, Report, Ping, QuorinInit)
 
 int main() {
   static Guard guard;
-  auto app = quorin::app::CreateApp({
+  quorin::config::AppConfig config{
       .Width = 800,
       .Height = 400,
       .Title = "Nav Probe",
       .JS = std::string(nav_tests::PageJS()),
-  });
+  };
+  if (const char* origin = std::getenv("NAV_ALLOWED_ORIGIN")) config.AllowedOrigins = {origin};
+  auto app = quorin::app::CreateApp(config);
   app->Bind(&guard);
   app->Run();
   return 0;
