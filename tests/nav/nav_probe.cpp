@@ -60,16 +60,25 @@ struct Guard {
 };
 QUORIN_METHODS(Guard, Touch, Report, Ping, QuorinInit)
 
-int main() {
-  static Guard guard;
+// The configuration; `allowed`, when not empty, is one more origin the application trusts.
+quorin::config::AppConfig Configuration(const std::string& allowed) {
+  // sample: allowed-origins
   quorin::config::AppConfig config{
       .Width = 800,
       .Height = 400,
       .Title = "Nav Probe",
       .JS = std::string(nav_tests::PageJS()),
   };
-  if (const char* origin = std::getenv("NAV_ALLOWED_ORIGIN")) config.AllowedOrigins = {origin};
-  auto app = quorin::app::CreateApp(config);
+  // Pages and frames of this origin, e.g. "https://maps.example.com", reach the backend too.
+  if (!allowed.empty()) config.AllowedOrigins = {allowed};
+  // end sample
+  return config;
+}
+
+int main() {
+  static Guard guard;
+  const char* allowed = std::getenv("NAV_ALLOWED_ORIGIN");
+  auto app = quorin::app::CreateApp(Configuration(allowed ? allowed : ""));
   app->Bind(&guard);
   app->Run();
   return 0;
