@@ -59,6 +59,7 @@ class WindowTest : public ::testing::Test {
 
   void Open(WindowSettings settings, bool builtInPage = false) {
     if (settings.Address.empty() && !builtInPage) settings.Address = kTestPage;
+    settings.OnNotice = [this](bool, const std::string& line) { notices_.push_back(line); };
     settings.OnExternalInvoke = [this](WebView* window, const std::string& data) {
       EXPECT_EQ(window, window_.get());
       messages_.push_back(data);  // main thread only
@@ -68,6 +69,7 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(window.has_value()) << window.error().message();
     window_ = std::move(*window);
     messages_.clear();
+    notices_.clear();
   }
 
   // Runs until a posted function or a message handler terminates the loop, within 10 s.
@@ -102,6 +104,7 @@ class WindowTest : public ::testing::Test {
 
   std::unique_ptr<WebView> window_;
   std::vector<std::string> messages_;
+  std::vector<std::string> notices_;  // the page policy's log lines; main thread only
   std::function<void(const std::string&)> onMessage_;  // also run for each page message
 };
 
@@ -303,6 +306,25 @@ TEST_F(WindowTest, EmptyAddressShowsTheBuiltInPage) {
   EXPECT_EQ(Ask("window.external.invoke(document.title + '|' + "
                 "document.documentElement.lang + '|' + document.body.innerHTML)"),
             "|en|<div id=\"app\"></div><script type=\"text/javascript\"></script>\n");
+}
+
+// A document that comes without an answer from anywhere (about:blank) is not refused on the way
+// in; once shown, it is replaced by the application's page, which talks again.
+TEST_F(WindowTest, AnotherDocumentInTheMainFrameMakesWayForTheApplicationsPage) {
+  WindowSettings settings;
+  settings.Address =
+      "data:text/html,<!DOCTYPE html><html><body><script>window.external.invoke('page "
+      "loaded')</script></body></html>";
+  Open(settings);
+  ASSERT_TRUE(RunUntil([&] { return messages_.size() == 1; }));
+  window_->Dispatch([this] { EXPECT_FALSE(window_->Eval("location.href = 'about:blank'")); });
+  ASSERT_TRUE(RunUntil([&] { return messages_.size() == 2; }));
+  EXPECT_EQ(messages_, (std::vector<std::string>{"page loaded", "page loaded"}));
+  EXPECT_NE(std::find(notices_.begin(), notices_.end(),
+                      "Refused 'about:blank' in the main frame: showing the application's page "
+                      "again"),
+            notices_.end());
+  EXPECT_EQ(Ask("window.external.invoke('still here')"), "still here");
 }
 
 TEST_F(WindowTest, TerminateEndsRunAfterTheCurrentIteration) {
