@@ -70,7 +70,24 @@ void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
       jsc_value_to_string_as_bytes(webkit_javascript_result_get_js_value(result)), g_bytes_unref);
   gsize size = 0;
   const void* text = bytes ? g_bytes_get_data(bytes.get(), &size) : nullptr;
-  handlePageText(w, text ? std::string_view(static_cast<const char*>(text), size) : std::string_view());
+  const std::uint64_t tasksBefore = TasksSubmittedHere();
+  // Without the lock: a post that comes too early to see this adds an idle source, as before.
+  w->messagesInHand.fetch_add(1, std::memory_order_relaxed);
+  w->messageHandler(w, text ? std::string_view(static_cast<const char*>(text), size) : std::string_view());
+  // Read before the queue: a post counted here is in the queue by the time it is looked at.
+  const std::uint64_t postsBefore = postsSoFar();
+  // A quick call has usually posted its answer by now: sent from here, it goes out at once
+  // instead of one main-loop iteration later, behind whatever else the loop has ready. Posts made
+  // meanwhile added no idle source, counting on this.
+  g_async_queue_lock(w->workQueue);
+  w->messagesInHand.fetch_sub(1, std::memory_order_relaxed);
+  const bool posted = g_async_queue_length_unlocked(w->workQueue) > 0;
+  g_async_queue_unlock(w->workQueue);
+  if (posted) {
+    drainWorkQueue(w);
+  } else if (TasksSubmittedHere() != tasksBefore) {
+    awaitPostAfter(postsBefore);  // its answer, most likely, is on its way
+  }
 }
 
 template <typename F>
@@ -89,27 +106,6 @@ void applyGeometry(NativeWindow* w, GdkWindowHints mask) {
 }
 
 }  // namespace
-
-void handlePageText(NativeWindow* w, std::string_view text) {
-  const std::uint64_t tasksBefore = TasksSubmittedHere();
-  // Without the lock: a post that comes too early to see this adds an idle source, as before.
-  w->messagesInHand.fetch_add(1, std::memory_order_relaxed);
-  w->messageHandler(w, text);
-  // Read before the queue: a post counted here is in the queue by the time it is looked at.
-  const std::uint64_t postsBefore = postsSoFar();
-  // A quick call has usually posted its answer by now: sent from here, it goes out at once
-  // instead of one main-loop iteration later, behind whatever else the loop has ready. Posts made
-  // meanwhile added no idle source, counting on this.
-  g_async_queue_lock(w->workQueue);
-  w->messagesInHand.fetch_sub(1, std::memory_order_relaxed);
-  const bool posted = g_async_queue_length_unlocked(w->workQueue) > 0;
-  g_async_queue_unlock(w->workQueue);
-  if (posted) {
-    drainWorkQueue(w);
-  } else if (TasksSubmittedHere() != tasksBefore) {
-    awaitPostAfter(postsBefore);  // its answer, most likely, is on its way
-  }
-}
 
 NativeWindow* nativeCreate(const NativeSettings& settings) {
   auto* w = new NativeWindow;

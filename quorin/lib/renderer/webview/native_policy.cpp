@@ -153,9 +153,10 @@ void onFrameMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, g
       jsc_value_to_string_as_bytes(textValue.get()), g_bytes_unref);
   gsize size = 0;
   const void* text = bytes ? g_bytes_get_data(bytes.get(), &size) : nullptr;
+  // Rare enough to take the plain way: its answers go out with the next main-loop iteration.
   if (w->messageHandler) {
-    handlePageText(w, text ? std::string_view(static_cast<const char*>(text), size)
-                           : std::string_view());
+    w->messageHandler(w, text ? std::string_view(static_cast<const char*>(text), size)
+                              : std::string_view());
   }
 }
 

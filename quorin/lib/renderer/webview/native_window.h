@@ -47,8 +47,6 @@ struct NativeWindow {
   std::function<void(bool refused, const std::string& line)> notice;
 };
 
-// What the page posted, handed to the window layer and followed by the answers it started.
-void handlePageText(NativeWindow* w, std::string_view text);
 
 // One posted function on its way to the main thread; the main thread deletes it after running.
 // `published` repeats, in terms the C++ memory model (and its checkers) can see, the hand-over that
