@@ -59,8 +59,8 @@ TEST(PagePolicyTest, Decisions) {
        Verdict::Ignore, "Refused a new window for 'https://example.com/p'"},
       {"window of the own page", {K::NewWindow, "data:text/html,%3Cp%3Eapp", "", false, false},
        Verdict::Ignore, "Refused a new window for 'data:text/html,%3Cp%3Eapp'"},
-      {"window of another scheme", {K::NewWindow, "file:///tmp/x", "", true, false}, Verdict::Ignore,
-       "Refused a new window for 'file:///tmp/x'"},
+      {"window of another scheme", {K::NewWindow, "file:///home/a/notes.txt", "", true, false}, Verdict::Ignore,
+       "Refused a new window for 'file:///home/a/notes.txt'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
