@@ -219,9 +219,12 @@ def main():
                                   "is not allowed")
         app.ping(next(pings))
 
-        print("the user's click opens a window: to the opener", flush=True)
+        print("the user's click opens a window, by script or by a link's target: to the opener",
+              flush=True)
         click(window, 100, 240)
         opener.expect("https://example.invalid/popup")
+        click(window, 100, 310)
+        opener.expect("https://example.invalid/new-tab")
         app.ping(next(pings))
 
         print("a remote frame, and the frames it makes, try every way in", flush=True)
@@ -261,7 +264,8 @@ def main():
               "messages reached the window from a page that is not the application's")
         check(opener.opened() == ["https://example.invalid/followed",
                                   "mailto:someone@example.invalid",
-                                  "https://example.invalid/popup"],
+                                  "https://example.invalid/popup",
+                                  "https://example.invalid/new-tab"],
               "the opener got %s" % opener.opened())
         status = app.close()
         check(status == 0, "the application ended with status %d" % status)

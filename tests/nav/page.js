@@ -25,6 +25,7 @@
   var open = place(document.createElement('button'), 0, 210, 200, 60);
   open.textContent = 'open';
   open.onclick = function () { window.open('https://example.invalid/popup'); };
+  link('blank', 'https://example.invalid/new-tab', 280).target = '_blank';
   var frame = place(document.createElement('iframe'), 300, 0, 400, 300);
 
   // Scripts the framework evaluates (as event deliveries) count as the user's actions for the
