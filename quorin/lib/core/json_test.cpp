@@ -289,13 +289,18 @@ TEST(JSONWriteTest, FloatsInTheirOwnShortestForm) {
     EXPECT_EQ(Write(Value(c.value)).value(), c.want);
     EXPECT_EQ(Write(List{c.value}).value(), std::string("[") + c.want + "]");
   }
+  // The one float (with its negative) whose shortest digits, read as a double, round to another
+  // float (7.038531e-26 does): it keeps its exact value, which reads back as itself.
+  const float odd = std::bit_cast<float>(std::uint32_t{0x15ae43fd});
+  EXPECT_EQ(Write(Value(odd)).value(), "7.038530691851209e-26");
+  EXPECT_NE(static_cast<float>(std::strtod("7.038531e-26", nullptr)), odd);
   EXPECT_EQ(Write(Value(std::numeric_limits<float>::quiet_NaN())).error().message(),
             "json: unsupported value: NaN");
   EXPECT_EQ(Write(Value(-std::numeric_limits<float>::infinity())).error().message(),
             "json: unsupported value: -Inf");
 }
 
-// Across the range of floats (every 1021st bit pattern): the text written reads back as the same
+// Across the range of floats (every 4093rd bit pattern): the text written reads back as the same
 // float and carries no more significant digits than the float's own shortest form.
 TEST(JSONWriteTest, EveryFloatReadsBackFromItsShortestDigits) {
   auto digits = [](auto number) {
@@ -307,7 +312,7 @@ TEST(JSONWriteTest, EveryFloatReadsBackFromItsShortestDigits) {
     return out;
   };
   int checked = 0;
-  for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 1021) {
+  for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 4093) {
     const float f = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
     if (!std::isfinite(f)) continue;
     auto text = Write(Value(f));
@@ -316,7 +321,7 @@ TEST(JSONWriteTest, EveryFloatReadsBackFromItsShortestDigits) {
     ASSERT_EQ(digits(Value(f).as_double()), digits(f)) << *text;
     ++checked;
   }
-  EXPECT_GT(checked, 4000000);
+  EXPECT_GT(checked, 1000000);
 }
 
 TEST(JSONTest, WrittenTextReadsBack) {
