@@ -169,7 +169,11 @@ TEST(ValueTest, DeepValuesAreCopiedAndDestroyedOnASmallStack) {
 
 TEST(ValueTest, TextFormCutsShortBelowTheDepthLimit) {
   Value v = "x";
-  for (int i = 0; i < 1001; ++i) v = Value(List{std::move(v)});
+  for (int i = 0; i < 1001; ++i) {
+    List l;
+    l.push_back(std::move(v));  // a braced list would copy the whole value each time
+    v = Value(std::move(l));
+  }
   const std::string text = v.ToText();
   EXPECT_EQ(text, std::string(1000, '[') + "..." + std::string(1000, ']'));
 }
