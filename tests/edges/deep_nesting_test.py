@@ -4,7 +4,8 @@
 a message is written too. A page, here a plain WebSocket client, sends values nested up to the
 limit and far beyond it: arguments (a call is answered, with a value or with the refusal),
 whole messages and event data (refused and logged). The process never crashes and goes on
-answering.
+answering. Calls that end at the other edges (a result without JSON form, an empty error text,
+a refused message with an identifier) are answered over the bridge too.
 
   deep_nesting_test.py --app PATH [--sanitized]
 
@@ -110,6 +111,20 @@ class DeepNesting(unittest.TestCase):
         self.assertEqual(len(refused), 2, "\n".join(refused))
         # The deep log message is only text: written whole.
         self.assertTrue(self.server.wait_line(lambda l: nested(10000) in l, 10))
+
+    def test_results_without_json_form_and_refused_calls_are_answered(self):
+        cases = [
+            ("nan", call("nan", "main.Edges.NaN", "[]"), '"error":"json: unsupported value: NaN"'),
+            ("empty", call("empty", "main.Edges.EmptyError", "[]"),
+             '"error":"the call failed with an empty error message"'),
+            ("refused", json.dumps({"type": "call", "callbackID": "refused", "payload": {"data": "[]"}}),
+             '"error":"bindingName not given in call"'),
+        ]
+        for callback_id, text, want in cases:
+            with self.subTest(callback_id):
+                self.client.send_text(text)
+                self.assertEqual(self.answer(callback_id), '{"callbackid":"%s",%s}' % (callback_id, want))
+        self.assert_still_serving()
 
     def assert_still_serving(self):
         self.client.send_text(call("after", "main.Edges.Tenth", "[]"))
