@@ -33,15 +33,23 @@
 
   // Every result the renderer delivers passes here. The page runtime refuses one whose identifier
   // it does not know, which is how a duplicated answer would show.
+  // The refused calls of case 3 that carry an identifier are answered with the reason, though
+  // the runtime never made them: those answers are kept apart.
   var delivered = 0;
   var refused = 0;
+  var handMade = {};
   var callback = window.quorin._.Callback;
   window.quorin._.Callback = function (text) {
     delivered++;
     try {
       return callback(text);
     } catch (e) {
-      refused++;
+      var answer = JSON.parse(decodeURIComponent(text.replace(/[0-9a-f]{2}/g, '%$&')));
+      if (/^nb-/.test(answer.callbackid)) {
+        handMade[answer.callbackid] = answer.error;
+      } else {
+        refused++;
+      }
       throw e;
     }
   };
@@ -244,7 +252,7 @@
     var last = await settled(P.Echo('still answering'), 60000);
     await report({
       phase: 'case3', state: 'done', echoed: echoed, huge: huge, huge_length: big.length,
-      huge_ms: hugeMs, last: last, refused: refused,
+      huge_ms: hugeMs, last: last, refused: refused, hand_made: handMade,
     });
   }
 

@@ -258,8 +258,22 @@ TEST_F(WindowTest, InjectedStylesheetArrivesIntact) {
       "var s=document.querySelectorAll('style');var n=s[s.length-1];"
       "window.external.invoke(n.getAttribute('type')+'|'+(n.parentNode===document.head)+'|'+"
       "n.textContent)");
-  // The escaped bytes of é come back as the two characters U+00C3 U+00A9.
-  EXPECT_EQ(got, "text/css|true|a{content:'<x>'}\tb{content:\"\\201C\"} /* caf\xc3\x83\xc2\xa9 */");
+  EXPECT_EQ(got, "text/css|true|a{content:'<x>'}\tb{content:\"\\201C\"} /* caf\xc3\xa9 */");
+}
+
+// Non-ASCII text of a stylesheet reaches the page as the characters written, as the style
+// engine reads it: the generated content of a pseudo-element.
+TEST_F(WindowTest, NonASCIIStylesheetTextReadsBackExactly) {
+  Open({});
+  const std::string text = "\xc3\xa9 \xe2\x86\x92 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 \\\"<&>";
+  window_->Dispatch([&] {
+    window_->InjectCSS("#marker::before{content:'" + text + "';font-family:'Caf\xc3\xa9 Sans',serif}");
+  });
+  const std::string got = Ask(
+      "var m=document.getElementById('marker');var st=getComputedStyle(m,'::before');"
+      "window.external.invoke(st.content+'|'+st.fontFamily)");
+  // The computed content is the string serialised in double quotes, with \ and " escaped.
+  EXPECT_EQ(got, "\"\xc3\xa9 \xe2\x86\x92 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 \\\"<&>\"|\"Caf\xc3\xa9 Sans\", serif");
 }
 
 TEST_F(WindowTest, WindowHasTheConfiguredOrDefaultSize) {
