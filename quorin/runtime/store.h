@@ -144,17 +144,19 @@ class Store : public detail::StoreCore, public std::enable_shared_from_this<Stor
         auto message = CheckUpdaterTypes(DataTypeName(), ParamTypeName<F>(), ResultTypeName<F>());
         if (!message.empty()) FailCheck(message);
       }
-      std::lock_guard write(writeMu_);
       Error err;
-      try {
-        if constexpr (kDynamic) {
-          err = Set(ToValue(invokeWith(updater, Get())));
-        } else {
-          err = Set(invokeWith(updater, Get()));
+      {
+        std::lock_guard write(writeMu_);
+        try {
+          if constexpr (kDynamic) {
+            err = Set(ToValue(invokeWith(updater, Get())));
+          } else {
+            err = Set(invokeWith(updater, Get()));
+          }
+        } catch (...) {
+          reportThrow(name(), "updater");
+          return;
         }
-      } catch (...) {
-        reportThrow(name(), "updater");
-        return;
       }
       if (err) handleError(err);
     }
@@ -241,13 +243,14 @@ class Store : public detail::StoreCore, public std::enable_shared_from_this<Stor
   void onPageUpdate(const List& data) {
     auto page = readPageUpdate(data);
     auto decoded = page ? decode(*page) : std::unexpected(page.error());
+    if (!decoded && hasErrorHandler()) {
+      handleError(decoded.error());
+      return;
+    }
     std::lock_guard write(writeMu_);
     if (decoded) {
       std::lock_guard lock(mu_);
       data_ = std::move(*decoded);
-    } else if (hasErrorHandler()) {
-      handleError(decoded.error());
-      return;
     }
     notify();
   }
