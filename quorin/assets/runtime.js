@@ -332,7 +332,8 @@
       tellSubscribers(data);
     });
 
-    if (initial) {
+    // Any initial value is sent, 0, "" and false too; without one (or with null) nothing is.
+    if (initial !== undefined && initial !== null) {
       this.set(initial);
     }
   }

@@ -8,13 +8,6 @@
 #include "quorin/lib/renderer/bridge/session.h"
 
 namespace quorin::renderer::bridge {
-namespace {
-
-// What Run returns once Close has stopped the server.
-constexpr const char* kServerClosed = "Server closed";
-
-}  // namespace
-
 Bridge::Bridge()
     : log_(logger::NewCustomLogger("Bridge")),
       server_(NewServer(*log_, [this](std::shared_ptr<Connection> conn) { startSession(std::move(conn)); })) {}
@@ -61,7 +54,9 @@ Error Bridge::Run() {
   server_->Serve();
   // Every connection has ended, so the sessions' tasks are finishing without waiting on the page.
   tasks_.Wait();
-  return Error(kServerClosed);
+  // Stopped by Close: the application's normal end, not a failure (it would make the process's
+  // status non-zero).
+  return {};
 }
 
 std::uint16_t Bridge::Port() const { return server_->Port(); }

@@ -294,7 +294,7 @@ TEST_F(BridgeTest, CloseFromAnotherThreadEndsRunAndClosesEverySession) {
   std::thread closer([this] { bridge_.Close(); });
   closer.join();
   ASSERT_EQ(run_future_.wait_for(10s), std::future_status::ready);
-  EXPECT_EQ(run_future_.get(), "Server closed");
+  EXPECT_EQ(run_future_.get(), "");  // no error: a normal end
   runner_.join();
 
   int code = -1;
@@ -310,7 +310,7 @@ TEST_F(BridgeTest, CloseBeforeRunMakesRunReturnAtOnce) {
   bridge_.Close();
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_EQ(run_future_.wait_for(5s), std::future_status::ready);
-  EXPECT_EQ(run_future_.get(), "Server closed");
+  EXPECT_EQ(run_future_.get(), "");  // no error: a normal end
   runner_.join();
 }
 
