@@ -7,7 +7,7 @@
 //   c  a hex-encoded call result, for window.quorin._.Callback
 //
 // The address is ws://localhost:34115/bridge unless the script element carries data-address or
-// window.QUORIN_BRIDGE_ADDRESS is set first. The bridge serves this file itself at
+// window.QUORIN_BRIDGE_ADDRESS is set first; a path there is on the page's own host. The bridge serves this file itself at
 // /quorin/bridge_client.js, and the application's background colour at /quorin/background.css,
 // which the client puts first in the page's head (page styles win over it, as over the window's
 // background).
@@ -26,10 +26,23 @@
   'use strict';
 
   var script = document.currentScript;
-  var address = (script && script.dataset && script.dataset.address) ||
-    window.QUORIN_BRIDGE_ADDRESS || 'ws://localhost:34115/bridge';
+  var address = webSocketAddress((script && script.dataset && script.dataset.address) ||
+    window.QUORIN_BRIDGE_ADDRESS || 'ws://localhost:34115/bridge');
   var reconnectDelay = 1000;
   var closedText = 'the backend closed the connection';
+
+  // A path ("/quorin/bridge", through the dev server's proxy) is on the page's own host.
+  function webSocketAddress(text) {
+    try {
+      var where = new URL(text, location.href);
+      if (where.protocol === 'http:' || where.protocol === 'https:') {
+        where.protocol = where.protocol === 'https:' ? 'wss:' : 'ws:';
+      }
+      return where.href;
+    } catch (e) {
+      return text;
+    }
+  }
 
   var readyCallbacks = [];
   var isReady = false;
@@ -113,7 +126,7 @@
   function refreshBackground() {
     var where;
     try {
-      where = new URL(address, location.href);
+      where = new URL(address);
     } catch (e) {
       return;
     }

@@ -64,8 +64,12 @@ describe('Marbleway in a browser through the development bridge', () => {
 
   test('a click on the logo shows "Hello World!" from the backend, on a second page too', async () => {
     const first = await openMarbleway();
+    // The page talks to its own origin; the dev server proxies /quorin/ to the bridge.
     assert.equal(await first.page.evaluate(() => window.quorinbridge.websocket.url),
-      `ws://127.0.0.1:${bridge.port}/bridge`);
+      `${url.replace(/^http/, 'ws')}quorin/bridge`);
+    // Dark, as in the window: the application's colour, from the bridge.
+    assert.equal(await first.page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor),
+      'rgb(19, 19, 19)');
     await first.page.click('.home img');
     await eventually(async () => (await heading(first.page)) === 'Hello World!', 5000, 'the answer');
 
