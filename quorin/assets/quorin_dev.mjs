@@ -8,7 +8,8 @@
 // --root is the page's folder (default: the current one); its vite.config.* is used as usual,
 // and the plugin is added unless it already names it. Vite is taken from the node_modules of
 // --vite-from (default: the root). --address is where the backend listens (QUORIN_BRIDGE_ADDRESS,
-// default 127.0.0.1:34115). Ctrl-C stops both; a rebuilt backend is restarted.
+// default 127.0.0.1:34115); --port the dev server's (QUORIN_DEV_PORT, else the configuration's).
+// Ctrl-C stops both; a rebuilt backend is restarted.
 import { createRequire } from 'node:module';
 import { resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -40,6 +41,7 @@ if (!values.backend) {
 }
 
 const root = resolve(values.root);
+const port = values.port ?? process.env.QUORIN_DEV_PORT;
 const viteFrom = resolve(values['vite-from'] ?? root);
 let vite;
 try {
@@ -59,7 +61,7 @@ const server = await vite.createServer({
   root,
   plugins: [plugin],
   server: {
-    ...(values.port !== undefined ? { port: Number(values.port), strictPort: true } : {}),
+    ...(port !== undefined ? { port: Number(port), strictPort: true } : {}),
     ...(values.host !== undefined ? { host: values.host } : {}),
   },
 });

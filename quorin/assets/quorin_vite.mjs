@@ -135,7 +135,7 @@ class Backend {
   stamp() {
     try {
       const stat = statSync(this.executable);
-      return stat.isFile() ? `${stat.mtimeMs}:${stat.size}` : null;
+      return stat.isFile() ? `${stat.ino}:${stat.mtimeMs}:${stat.size}` : null;
     } catch {
       return null;
     }
