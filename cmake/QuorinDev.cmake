@@ -8,7 +8,7 @@
 # in ROOT, through quorin_dev.mjs and its quorinBridge() plugin (share/quorin): the bridge client
 # loaded first, /quorin/ proxied to the backend, both addresses printed, the backend restarted
 # whenever BRIDGE is rebuilt (build it from another terminal), both stopped by Ctrl-C. Vite comes
-# from the node_modules of VITE_FROM (default ROOT); PORT and HOST are the dev server's, ADDRESS
+# from the node_modules of VITE_FROM (or QUORIN_VITE_FROM when the target runs; default ROOT); PORT and HOST are the dev server's, ADDRESS
 # the backend's (QUORIN_BRIDGE_ADDRESS, default 127.0.0.1:34115).
 
 if(DEFINED QUORIN_DATA_DIR)
@@ -25,7 +25,13 @@ function(quorin_dev_target)
       message(FATAL_ERROR "quorin_dev_target: ${required} is required")
     endif()
   endforeach()
-  find_program(QUORIN_NODE node REQUIRED)
+  find_program(QUORIN_NODE node)
+  if(NOT QUORIN_NODE)
+    # Only the loop needs Node.js: the application still configures and builds without it.
+    add_custom_target(${arg_NAME} COMMAND "${CMAKE_COMMAND}" -E echo "${arg_NAME}: node not found (install Node.js)"
+      COMMAND "${CMAKE_COMMAND}" -E false VERBATIM)
+    return()
+  endif()
   get_filename_component(root "${arg_ROOT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   set(options --backend "$<TARGET_FILE:${arg_BRIDGE}>" --root "${root}")
   if(arg_VITE_FROM)

@@ -7,7 +7,7 @@
 //
 // --root is the page's folder (default: the current one); its vite.config.* is used as usual,
 // and the plugin is added unless it already names it. Vite is taken from the node_modules of
-// --vite-from (default: the root). --address is where the backend listens (QUORIN_BRIDGE_ADDRESS,
+// --vite-from (QUORIN_VITE_FROM, default: the root). --address is where the backend listens (QUORIN_BRIDGE_ADDRESS,
 // default 127.0.0.1:34115); --port the dev server's (QUORIN_DEV_PORT, else the configuration's).
 // Ctrl-C stops both; a rebuilt backend is restarted.
 import { createRequire } from 'node:module';
@@ -42,7 +42,7 @@ if (!values.backend) {
 
 const root = resolve(values.root);
 const port = values.port ?? process.env.QUORIN_DEV_PORT;
-const viteFrom = resolve(values['vite-from'] ?? root);
+const viteFrom = resolve(values['vite-from'] ?? process.env.QUORIN_VITE_FROM ?? root);
 let vite;
 try {
   const entry = createRequire(resolve(viteFrom, 'package.json')).resolve('vite');

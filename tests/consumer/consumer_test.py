@@ -94,12 +94,13 @@ def first_socket_message(port, path, origin):
         return rest[start:start + 8].decode("utf-8", "replace")
 
 
-def dev_loop(cmake, app_build, prefix):
+def dev_loop(cmake, app_build, prefix, vite_from):
     """The application's dev target from the installed helper: both addresses printed, the page
     served with the bridge client first, /quorin/ proxied to the backend (files and WebSocket),
     the backend restarted when its executable is rebuilt, both stopped by Ctrl-C."""
     page_port, bridge_port = free_port(), free_port()
-    env = dict(os.environ, QUORIN_DEV_PORT=str(page_port), QUORIN_BRIDGE_ADDRESS="127.0.0.1:%d" % bridge_port)
+    env = dict(os.environ, QUORIN_DEV_PORT=str(page_port), QUORIN_BRIDGE_ADDRESS="127.0.0.1:%d" % bridge_port,
+               QUORIN_VITE_FROM=vite_from)
     dev = subprocess.Popen([cmake, "--build", app_build, "--target", "dev"], stdout=subprocess.PIPE,
                            stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, text=True, env=env,
                            start_new_session=True)
@@ -205,13 +206,6 @@ def main():
                      "lib/cmake/quorin/QuorinDev.cmake"]:
             if not os.path.isfile(os.path.join(prefix, part)):
                 fail("the install has no " + part)
-        if args.vite_from:
-            # Lent through a link of its own, so that nothing of the application names quorin's tree.
-            tools = os.path.join(tmp, "tools")
-            os.makedirs(tools)
-            os.symlink(os.path.join(os.path.realpath(args.vite_from), "node_modules"),
-                       os.path.join(tools, "node_modules"))
-            configure.append("-DCONSUMER_VITE_FROM=" + tools)
         run("configure", configure, 120, cwd=tmp)
         with open(os.path.join(app_build, "CMakeCache.txt")) as f:
             cache = f.read()
@@ -229,7 +223,7 @@ def main():
         if lines != [EXPECTED]:
             fail("expected the one report %r, got %r" % (EXPECTED, lines))
         if args.vite_from:
-            dev_loop(args.cmake, app_build, prefix)
+            dev_loop(args.cmake, app_build, prefix, os.path.realpath(args.vite_from))
     print("PASS", flush=True)
 
 
