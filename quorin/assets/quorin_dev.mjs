@@ -6,7 +6,8 @@
 //                       [--port N] [--host H] [--address HOST:PORT]
 //
 // --root is the page's folder (default: the current one); its vite.config.* is used as usual,
-// and the plugin is added unless it already names it. Vite is taken from the node_modules of
+// and the plugin is added unless it already names it (it then gets the backend through
+// QUORIN_BRIDGE_EXECUTABLE and QUORIN_BRIDGE_ADDRESS). Vite is taken from the node_modules of
 // --vite-from (QUORIN_VITE_FROM, default: the root). --address is where the backend listens (QUORIN_BRIDGE_ADDRESS,
 // default 127.0.0.1:34115); --port the dev server's (QUORIN_DEV_PORT, else the configuration's).
 // Ctrl-C stops both; a rebuilt backend is restarted.
@@ -51,15 +52,24 @@ try {
   fail(`no Vite under ${viteFrom} (npm install --save-dev vite there, or give --vite-from): ${e.message}`);
 }
 
-let plugin;
+// A configuration that adds the plugin itself gets the backend through the environment, which
+// the plugin reads when it is created.
+process.env.QUORIN_BRIDGE_EXECUTABLE = resolve(values.backend);
+if (values.address !== undefined) {
+  process.env.QUORIN_BRIDGE_ADDRESS = values.address;
+}
+let plugins = [];
 try {
-  plugin = quorinBridge({ backend: values.backend, address: values.address });
+  const resolved = await vite.resolveConfig({ root }, 'serve');
+  if (!resolved.plugins.some((p) => p.name === 'quorin-bridge')) {
+    plugins = [quorinBridge()];
+  }
 } catch (e) {
   fail(e.message);
 }
 const server = await vite.createServer({
   root,
-  plugins: [plugin],
+  plugins,
   server: {
     ...(port !== undefined ? { port: Number(port), strictPort: true } : {}),
     ...(values.host !== undefined ? { host: values.host } : {}),

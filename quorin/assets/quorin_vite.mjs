@@ -178,7 +178,7 @@ export function quorinBridge(options = {}) {
     },
     configResolved(config) {
       logger = config.logger;
-      // One instance only, should both a configuration and the dev launcher add it.
+      // One instance acts, should a configuration list it twice.
       active = config.plugins.find((p) => p.name === pluginName) === plugin;
     },
     configureServer(server) {
