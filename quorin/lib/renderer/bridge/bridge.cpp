@@ -3,6 +3,7 @@
 #include "quorin/lib/core/task.h"
 #include "quorin/lib/renderer/bridge/address.h"
 #include "quorin/lib/renderer/bridge/admission.h"
+#include "quorin/lib/renderer/bridge/page_files.h"
 #include "quorin/lib/renderer/bridge/script.h"
 #include "quorin/lib/renderer/bridge/server.h"
 #include "quorin/lib/renderer/bridge/session.h"
@@ -41,6 +42,7 @@ Error Bridge::Run() {
     if (ip != "0.0.0.0") policy.extra_hosts.push_back(ip.find(':') == std::string::npos ? ip : "[" + ip + "]");
   }
 
+  server_->SetPageFiles(NewPageFiles(appConfig_ != nullptr ? appConfig_->GetColour() : std::string()));
   if (auto err = server_->Listen(*address, std::move(policy))) log_->Fatal(err.message());
   if (!address->loopback) {
     log_->Warnf("Listening on %s, reachable from other machines: any page that can reach it may call "
