@@ -29,6 +29,11 @@ Point middle(double x1, double y1, double x2, double y2) { return {(x1 + x2) / 2
 
 std::uint8_t brighter(std::uint8_t shade) { return shade + 1 < 256 ? shade + 1 : shade; }
 
+// sample: no-json
+double ratio(double a, double b) { return a / b; }  // ratio(0, 0) is NaN, which JSON cannot hold
+quorin::Error check() { return quorin::Error(""); }  // a failure without a text
+// end sample
+
 // sample: object
 class Notes {
  public:
@@ -72,6 +77,8 @@ int main() {
   app->Bind(&notes);
   // end sample
   app->Bind(quorin::binding::Function<&brighter>());
+  app->Bind(quorin::binding::Function<&ratio>());
+  app->Bind(quorin::binding::Function<&check>());
   app->Bind(&report);
   return app->Run() ? 1 : 0;
 }

@@ -23,6 +23,8 @@
   await show('Notes.Add()', () => window.backend.Notes.Add());
   await show('add(2.9, 3)', () => window.backend.add(2.9, 3));
   await show('brighter(300)', () => window.backend.brighter(300));
+  await show('ratio(0, 0)', () => window.backend.ratio(0, 0));
+  await show('check()', () => window.backend.check());
   // end sample
   await report.Done();
 })();
