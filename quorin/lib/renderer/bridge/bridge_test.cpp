@@ -33,6 +33,8 @@ class BridgeTest : public ::testing::Test {
   void SetUp() override {
     setenv("QUORIN_BRIDGE_ADDRESS", "127.0.0.1:0", 1);
     unsetenv("QUORIN_BRIDGE_ORIGINS");
+    unsetenv("QUORIN_BRIDGE_SESSION_BUDGET");
+    unsetenv("QUORIN_BRIDGE_STALL_SECONDS");
   }
 
   void TearDown() override {
@@ -41,6 +43,8 @@ class BridgeTest : public ::testing::Test {
       ASSERT_TRUE(WaitRunReturned()) << "Run did not return after Close";
     }
     unsetenv("QUORIN_BRIDGE_ORIGINS");
+    unsetenv("QUORIN_BRIDGE_SESSION_BUDGET");
+    unsetenv("QUORIN_BRIDGE_STALL_SECONDS");
   }
 
   void Start(std::vector<std::string> bindings = {}) {
@@ -200,6 +204,7 @@ TEST_F(BridgeTest, PageThatLeavesIsAnnouncedAndGetsNoMoreEvents) {
 }
 
 TEST_F(BridgeTest, PageThatStopsReadingIsDroppedWithoutHoldingUpTheOthers) {
+  setenv("QUORIN_BRIDGE_STALL_SECONDS", "1", 1);
   ASSERT_NO_FATAL_FAILURE(Start());
   auto healthy = Greeted(true);
   auto stuck = Greeted(false);
@@ -207,7 +212,7 @@ TEST_F(BridgeTest, PageThatStopsReadingIsDroppedWithoutHoldingUpTheOthers) {
   EXPECT_TRUE(healthy->Read());  // stuck's session-started event
   const std::string stuck_id = stuck->LocalAddress();
 
-  // Far more than the socket buffers hold: the stuck page's writes hit their deadline.
+  // Far more than the socket buffers hold, less than the budget: the stuck page's writes stall.
   constexpr int kEvents = 400;
   const std::string payload(64 * 1024, 'x');
   std::thread emitter([&] {
@@ -223,6 +228,24 @@ TEST_F(BridgeTest, PageThatStopsReadingIsDroppedWithoutHoldingUpTheOthers) {
   }
   emitter.join();
   EXPECT_EQ(received, kEvents);
+  EXPECT_TRUE(events_.WaitFor("quorin:bridge:session:closed", stuck_id, 1, 5s));
+}
+
+// A page that has stopped reading lets events pile up past its budget: its session is closed, and
+// once the page reads again it gets what was already on its way, then the close frame.
+TEST_F(BridgeTest, EventsPastAStoppedPagesBudgetCloseItWithPolicyViolation) {
+  setenv("QUORIN_BRIDGE_SESSION_BUDGET", "1M", 1);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  auto stuck = Greeted(true);
+  ASSERT_TRUE(stuck);
+  const std::string stuck_id = stuck->LocalAddress();
+  const std::string payload(64 * 1024, 'x');
+  // More than the socket buffers of both ends hold.
+  for (int i = 0; i < 400; ++i) events_.Emit("big", List{Value(payload)});
+  EXPECT_TRUE(events_.WaitFor("quorin:bridge:session:started", stuck_id));
+  int code = 0;
+  EXPECT_TRUE(stuck->WaitClosed(5s, &code));
+  EXPECT_EQ(code, 1008);
   EXPECT_TRUE(events_.WaitFor("quorin:bridge:session:closed", stuck_id, 1, 5s));
 }
 
