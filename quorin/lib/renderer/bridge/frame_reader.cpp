@@ -85,6 +85,7 @@ FrameEvent FrameReader::Next() {
           return Fault(kCloseBadPayload, "invalid UTF-8 in a text message");
         }
         event.kind = FrameEvent::Kind::Message;
+        event.binary = !message_is_text_;
         event.text = std::move(message_);
         message_.clear();
         return event;

@@ -4,7 +4,7 @@
 // frames the page sent, or the fault that must end the connection. The connection feeds it from
 // its socket and answers what it reports; the fuzz target feeds it any bytes.
 //
-// After a Close or a Fault it reports nothing else. One thread at a time.
+// After a Close or a Fault it reports nothing else (NeedMore). One thread at a time.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +19,7 @@ namespace quorin::renderer::bridge {
 struct FrameEvent {
   enum class Kind {
     NeedMore,  // a frame is incomplete: at least `need` more bytes
-    Message,   // `text`: one whole message, text (valid UTF-8) or binary
+    Message,   // `text`: one whole message, text (valid UTF-8) or `binary`
     Ping,      // `text`: its payload, to be answered with a pong
     Pong,
     Close,     // the page's close frame; `code` is its close code, 0 when it has none
@@ -30,6 +30,7 @@ struct FrameEvent {
   std::uint16_t code = 0;
   const char* why = "";
   std::size_t need = 1;
+  bool binary = false;
 };
 
 class FrameReader {
