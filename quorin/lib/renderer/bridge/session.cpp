@@ -165,7 +165,9 @@ void session::evalJS(std::string_view text, messageType kind) {
 
 void session::sendMessage(std::string text, Outbox::Kind kind) {
   if (done()) return;
-  if (kind == Outbox::Kind::event && writeChan_.event_bytes() + Outbox::Cost(text) > limits_.budget) {
+  // One event always fits, however large: only events that wait can pass the budget.
+  const std::size_t waiting = kind == Outbox::Kind::event ? writeChan_.event_bytes() : 0;
+  if (waiting > 0 && waiting + Outbox::Cost(text) > limits_.budget) {
     closeWith(kClosePolicy, "events waiting for the page passed the session's budget",
               "events waiting for the page would pass its budget of " + std::to_string(limits_.budget) +
                   " bytes");

@@ -213,9 +213,9 @@ TEST_F(SessionTest, EventsPastTheBudgetCloseTheSessionWithPolicyViolation) {
   ASSERT_TRUE(conn_->WaitWriteStarted());
   // Answers do not count against the events' share, events do.
   for (int i = 0; i < 10; ++i) session_->Callback(std::string(1000, 'a'));
-  session_->evalJS(std::string(2000, 'e'), messageType::notify);
+  session_->evalJS(std::string(5000, 'e'), messageType::notify);  // alone, larger than the budget
   EXPECT_FALSE(session_->done());
-  session_->evalJS(std::string(2000, 'e'), messageType::notify);
+  session_->evalJS("e", messageType::notify);
   EXPECT_TRUE(session_->done());
 
   conn_->Release(false);  // the writer finishes what it holds, then sends the close frame
