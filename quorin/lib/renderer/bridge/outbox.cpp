@@ -28,12 +28,17 @@ bool Outbox::Claim() {
   return true;
 }
 
-void Outbox::Release(std::optional<std::string> unsent, Kind kind, bool flush) {
+void Outbox::Release(std::optional<std::string> unsent, Kind kind, std::size_t unflushed) {
   std::lock_guard lock(mu_);
   held_ = false;
   if (closed_) return;
   if (unsent) AddLocked(std::move(*unsent), kind, true);
-  flush_ = flush_ || flush;
+  if (unflushed > 0) {
+    // Released with the writer's next batch, which finishes the write.
+    bytes_ += unflushed;
+    if (kind == Kind::event) event_bytes_ += unflushed;
+    flush_ = true;
+  }
   if (flush_ || !messages_.empty()) ready_.notify_one();
 }
 

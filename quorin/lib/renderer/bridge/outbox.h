@@ -40,8 +40,9 @@ class Outbox {
   bool Claim();
 
   // Ends a Claim. `unsent`, the claimer's message if it could not be written, goes first in the
-  // queue; `flush` wakes the writer even with nothing queued, to finish a write.
-  void Release(std::optional<std::string> unsent, Kind kind, bool flush);
+  // queue. `unflushed`, when not 0, is what the claimer's partly written message costs: the writer
+  // is woken even with nothing queued, to finish the write, and it is charged until then.
+  void Release(std::optional<std::string> unsent, Kind kind, std::size_t unflushed);
 
   // For the writer task: waits until the outbox is free and holds work, then takes every queued
   // message (none when only a flush is due) and holds the outbox until Written; the batch is

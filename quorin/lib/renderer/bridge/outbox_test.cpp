@@ -17,18 +17,23 @@ TEST(OutboxTest, ClaimOnlyWhenIdleAndEmptyAndWhatItCouldNotSendGoesFirst) {
   ASSERT_TRUE(box.Claim());
   EXPECT_FALSE(box.Claim());  // one writer at a time
   ASSERT_TRUE(box.Push("second", kAnswer));
-  box.Release("first", kAnswer, false);
+  box.Release("first", kAnswer, 0);
   EXPECT_FALSE(box.Claim());  // something is queued
   EXPECT_EQ(box.NextBatch(), Batch({"first", "second"}));
   EXPECT_FALSE(box.Claim());  // the writer holds it
   box.Written();
 
   ASSERT_TRUE(box.Claim());
-  box.Release(std::nullopt, kAnswer, true);  // the claimer left part of a write: the writer finishes it
+  // The claimer left part of a write: the writer finishes it, and it is charged until then.
+  box.Release(std::nullopt, kEvent, 1000);
+  EXPECT_EQ(box.bytes(), 1000u);
+  EXPECT_EQ(box.event_bytes(), 1000u);
   auto flush = std::async(std::launch::async, [&] { return box.NextBatch(); });
   ASSERT_EQ(flush.wait_for(2s), std::future_status::ready);
   EXPECT_EQ(flush.get(), Batch());
   box.Written();
+  EXPECT_EQ(box.bytes(), 0u);
+  EXPECT_EQ(box.event_bytes(), 0u);
 }
 
 // Each message costs its bytes and 64 more; a batch is charged until it is written.
@@ -50,7 +55,7 @@ TEST(OutboxTest, BytesAreChargedFromQueuingUntilWrittenEventsAlsoOnTheirOwn) {
   ASSERT_EQ(box.NextBatch()->size(), 1u);
   box.Written();
   ASSERT_TRUE(box.Claim());
-  box.Release("n", kEvent, false);
+  box.Release("n", kEvent, 0);
   EXPECT_EQ(box.bytes(), 65u);
   EXPECT_EQ(box.event_bytes(), 65u);
 }
@@ -80,7 +85,7 @@ TEST(OutboxTest, CloseReleasesTheWriterAndDropsTheRest) {
   Outbox claimed;
   ASSERT_TRUE(claimed.Claim());
   claimed.Close();
-  claimed.Release("late", kAnswer, true);  // a claimer that could not send, finishing after the close
+  claimed.Release("late", kAnswer, 1000);  // a claimer that could not send, finishing after the close
   EXPECT_EQ(claimed.size(), 0u);
   EXPECT_EQ(claimed.bytes(), 0u);
   EXPECT_EQ(claimed.NextBatch(), std::nullopt);

@@ -180,13 +180,13 @@ void session::sendMessage(std::string text, Outbox::Kind kind) {
     auto sent = conn_->TryWrite(text, limits_.stall);
     if (sent.error) {
       writeFailed(sent.error);
-      writeChan_.Release(std::nullopt, kind, false);
+      writeChan_.Release(std::nullopt, kind, 0);
       return;
     }
     if (sent.taken) {
-      writeChan_.Release(std::nullopt, kind, sent.needs_flush);
+      writeChan_.Release(std::nullopt, kind, sent.needs_flush ? Outbox::Cost(text) : 0);
     } else {
-      writeChan_.Release(std::move(text), kind, false);
+      writeChan_.Release(std::move(text), kind, 0);
     }
     return;
   }
