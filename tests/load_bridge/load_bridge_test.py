@@ -339,7 +339,9 @@ class BridgeLoad(unittest.TestCase):
 
     def test_big_calls_sent_faster_than_read_stay_within_the_budget(self):
         sessions = 2
-        runs = [BigRun(self.port, "big%d" % c, 12) for c in range(sessions)]
+        # A sanitized server takes tens of seconds per call of this size: fewer calls there.
+        calls = 3 if SANITIZED else 12
+        runs = [BigRun(self.port, "big%d" % c, calls) for c in range(sessions)]
         with MemorySampler(self.server, max_threads=THREAD_LIMIT) as memory:
             threads = [threading.Thread(target=r.run, daemon=True) for r in runs]
             for t in threads:
