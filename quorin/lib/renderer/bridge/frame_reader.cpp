@@ -88,6 +88,9 @@ FrameEvent FrameReader::Next() {
         event.binary = !message_is_text_;
         event.text = std::move(message_);
         message_.clear();
+        // A big message leaves a big buffer behind: free it now rather than at the next read,
+        // which may be a while off (a session at its budget reads nothing).
+        if (in_start_ == in_.size()) Compact(0);
         return event;
       case Opcode::Ping:
         event.kind = FrameEvent::Kind::Ping;
