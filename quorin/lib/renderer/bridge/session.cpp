@@ -202,7 +202,7 @@ void session::Shutdown() {
   if (shutdown_.exchange(true)) return;
   done_ = true;
   writeChan_.Close();
-  releaseReader();
+  wakeReader();
   log_->Debugf("session %s exit", Identifier().c_str());
 }
 
@@ -216,7 +216,7 @@ void session::closeWith(std::uint16_t code, const std::string& reason, const std
   }
   log_->Warnf("Closing session %s: %s", Identifier().c_str(), logLine.c_str());
   writeChan_.Close();
-  releaseReader();
+  wakeReader();
 }
 
 void session::writeFailed(const Error& err) {
@@ -224,7 +224,7 @@ void session::writeFailed(const Error& err) {
   // Nobody will take messages any more: release waiting senders and drop later ones.
   done_ = true;
   writeChan_.Close();
-  releaseReader();
+  wakeReader();
 }
 
 void session::wakeReader() {
@@ -232,7 +232,6 @@ void session::wakeReader() {
   flightFree_.notify_all();
 }
 
-void session::releaseReader() { wakeReader(); }
 
 std::string session::Identifier() const { return conn_ ? conn_->RemoteAddress() : std::string(); }
 

@@ -125,8 +125,7 @@ class session : public std::enable_shared_from_this<session> {
   // for every message it sends.
   bool waitForRoom();  // false once the session is done
   std::shared_ptr<void> takeSlot(std::size_t bytes);
-  void wakeReader();
-  void releaseReader();
+  void wakeReader();  // after the charge fell or the session ended
   std::mutex flightMu_;
   std::condition_variable flightFree_;
   std::size_t inFlight_ = 0;
