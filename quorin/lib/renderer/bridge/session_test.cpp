@@ -12,6 +12,7 @@
 #include "quorin/assets/assets.h"
 #include "quorin/lib/core/task.h"
 #include "quorin/lib/core/wait_group.h"
+#include "quorin/lib/logger/log.h"
 #include "quorin/lib/renderer/bridge/test_fakes.h"
 
 namespace quorin::renderer::bridge {
@@ -105,6 +106,40 @@ class ScriptedConnection final : public Connection {
   std::vector<std::string> written_;
 };
 
+// The log lines written while it lives.
+class LogLines {
+ public:
+  LogLines() {
+    logger::Output output;
+    output.write = [this](std::string_view line) {
+      std::lock_guard lock(mu_);
+      lines_.emplace_back(line);
+    };
+    output.is_terminal = [] { return false; };
+    logger::SetOutputForTesting(std::move(output));
+  }
+  ~LogLines() { logger::SetOutputForTesting({}); }
+
+  // The lines that contain `text`.
+  std::vector<std::string> With(const std::string& text) const {
+    std::lock_guard lock(mu_);
+    std::vector<std::string> found;
+    for (const auto& line : lines_) {
+      if (line.find(text) != std::string::npos) found.push_back(line);
+    }
+    return found;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<std::string> lines_;
+};
+
+// The one warning a session closed for a broken limit writes, as far as it is fixed.
+std::string Warning(const std::string& message) {
+  return "level=warning msg=\"[BridgeSession] " + message + "\"";
+}
+
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override { Create(); }
@@ -154,6 +189,7 @@ class SessionTest : public ::testing::Test {
     return Outbox::Cost("w" + std::string(assets::RuntimeJS())) + Outbox::Cost("bmain.basic");
   }
 
+  LogLines log_;  // before the session, so that it outlives it
   SessionLimits limits_;
   testing::FakeIPC ipc_;
   testing::FakeEvents events_;
@@ -223,6 +259,12 @@ TEST_F(SessionTest, EventsPastTheBudgetCloseTheSessionWithPolicyViolation) {
   EXPECT_EQ(conn_->close_frames(),
             std::vector<std::string>{"1008 events waiting for the page passed the session's budget"});
   EXPECT_EQ(events_.Count("quorin:bridge:session:closed"), 1u);
+  const auto warnings = log_.With("Closing session");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find(Warning("Closing session 127.0.0.1:40000: events waiting for the page would "
+                                     "pass its budget of 4096 bytes")),
+            std::string::npos)
+      << warnings[0];
 }
 
 TEST_F(SessionTest, WriteThatStallsClosesTheSessionWithPolicyViolation) {
@@ -233,6 +275,11 @@ TEST_F(SessionTest, WriteThatStallsClosesTheSessionWithPolicyViolation) {
   EXPECT_TRUE(session_->done());
   EXPECT_EQ(conn_->close_frames(), std::vector<std::string>{"1008 the page stopped reading"});
   EXPECT_EQ(ended_, 1);
+  const auto warnings = log_.With("Closing session");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find(Warning("Closing session 127.0.0.1:40000: the page has taken nothing for 30 s")),
+            std::string::npos)
+      << warnings[0];
 }
 
 TEST_F(SessionTest, ShutdownStopsTheWriterWhichSendsACloseFrame) {
