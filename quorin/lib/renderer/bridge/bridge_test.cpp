@@ -249,6 +249,20 @@ TEST_F(BridgeTest, EventsPastAStoppedPagesBudgetCloseItWithPolicyViolation) {
   EXPECT_TRUE(events_.WaitFor("quorin:bridge:session:closed", stuck_id, 1, 5s));
 }
 
+// The writer of a page that stopped reading waits for the page (up to the stall deadline, 30 s);
+// Close must not.
+TEST_F(BridgeTest, CloseEndsRunWhileAPageHasStoppedReading) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  auto stuck = Greeted(true);
+  ASSERT_TRUE(stuck);
+  const std::string payload(64 * 1024, 'x');
+  for (int i = 0; i < 400; ++i) events_.Emit("big", List{Value(payload)});  // past the socket buffers
+  const auto start = std::chrono::steady_clock::now();
+  bridge_.Close();
+  ASSERT_TRUE(WaitRunReturned());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+}
+
 TEST_F(BridgeTest, UpgradesFromForeignPagesOrHostsAreRefused) {
   ASSERT_NO_FATAL_FAILURE(Start());
   const std::string port = std::to_string(bridge_.Port());
