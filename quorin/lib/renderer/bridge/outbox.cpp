@@ -52,8 +52,8 @@ std::optional<std::vector<std::string>> Outbox::NextBatch() {
   messages_.clear();
   held_ = true;
   flush_ = false;
-  batch_bytes_ = bytes_;
-  batch_event_bytes_ = event_bytes_;
+  batch_bytes_ = bytes_.load();
+  batch_event_bytes_ = event_bytes_.load();
   return batch;
 }
 
@@ -70,8 +70,8 @@ void Outbox::Close() {
   closed_ = true;
   messages_.clear();
   // The batch being written, if any, stays charged until Written.
-  bytes_ = batch_bytes_;
-  event_bytes_ = batch_event_bytes_;
+  bytes_.store(batch_bytes_);
+  event_bytes_.store(batch_event_bytes_);
   ready_.notify_all();
 }
 
@@ -85,14 +85,5 @@ std::size_t Outbox::size() const {
   return messages_.size();
 }
 
-std::size_t Outbox::bytes() const {
-  std::lock_guard lock(mu_);
-  return bytes_;
-}
-
-std::size_t Outbox::event_bytes() const {
-  std::lock_guard lock(mu_);
-  return event_bytes_;
-}
 
 }  // namespace quorin::renderer::bridge

@@ -11,6 +11,7 @@
 // A message is either an answer (the page asked for it: call results, and the greeting) or an
 // event (the backend sends it unasked); the bytes of events are also counted on their own.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -55,8 +56,8 @@ class Outbox {
 
   bool closed() const;
   std::size_t size() const;          // messages queued
-  std::size_t bytes() const;         // cost of the messages queued or being written
-  std::size_t event_bytes() const;   // of which events
+  std::size_t bytes() const { return bytes_.load(); }  // cost of the messages queued or being written
+  std::size_t event_bytes() const { return event_bytes_.load(); }  // of which events
 
  private:
   void AddLocked(std::string message, Kind kind, bool front);
@@ -72,8 +73,9 @@ class Outbox {
   bool held_ = false;
   bool flush_ = false;
   bool closed_ = false;
-  std::size_t bytes_ = 0;
-  std::size_t event_bytes_ = 0;
+  // Changed under mu_; read without it, by a session on every page message.
+  std::atomic<std::size_t> bytes_{0};
+  std::atomic<std::size_t> event_bytes_{0};
   std::size_t batch_bytes_ = 0;  // the part of the counts that the batch being written holds
   std::size_t batch_event_bytes_ = 0;
 };

@@ -121,6 +121,7 @@ bool session::waitForRoom() {
   const auto room = [&] {
     return inFlight_ < kMaxInFlight && inBytes_ + writeChan_.bytes() < limits_.budget;
   };
+  readerWaiting_ = true;
   if (!done() && !room()) {
     if (log_->DebugEnabled()) {
       log_->Debugf("Session %s holds its budget of %zu bytes: reading paused", Identifier().c_str(),
@@ -128,6 +129,7 @@ bool session::waitForRoom() {
     }
     flightFree_.wait(lock, [&] { return done() || room(); });
   }
+  readerWaiting_ = false;
   return !done();
 }
 
@@ -250,7 +252,9 @@ void session::writePump() {
       break;
     }
     writeChan_.Written();
-    wakeReader();  // the session holds less: a paused reader may go on
+    // The session holds less: a waiting reader may go on. A reader that is about to check sees
+    // the new charge, or is seen here (both flags are sequentially consistent).
+    if (readerWaiting_) wakeReader();
   }
   // Ended: tell the page, so that its socket closes rather than hangs.
   std::uint16_t code;

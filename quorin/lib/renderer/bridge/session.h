@@ -130,6 +130,9 @@ class session : public std::enable_shared_from_this<session> {
   std::condition_variable flightFree_;
   std::size_t inFlight_ = 0;
   std::size_t inBytes_ = 0;  // what the messages in flight cost
+  // Set by the reader, under flightMu_, before it checks whether it must wait for the charge to
+  // fall: the writer wakes it only then.
+  std::atomic<bool> readerWaiting_{false};
 };
 
 }  // namespace quorin::renderer::bridge
