@@ -66,6 +66,7 @@ std::unique_ptr<App> NewApp(const config::AppConfig* given, Components component
 }
 
 Error App::Run() {
+  applyLaunchOptions();
   if (buildMode_ != "prod") return cli_->Run();
   logLevel_ = "error";
   Error err = start();
