@@ -21,6 +21,8 @@ class AppConfig {
   virtual bool GetResizable() const = 0;
   virtual std::string GetTitle() const = 0;
   virtual int GetWidth() const = 0;
+  // True only when a WebDriver started the process: the window lets the driver control it.
+  virtual bool GetAutomation() const { return false; }
 };
 
 }  // namespace quorin::interfaces

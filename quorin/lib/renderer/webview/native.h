@@ -19,6 +19,7 @@ struct NativeSettings {
   std::int32_t height = 0;
   bool resizable = false;
   bool developerTools = false;
+  bool automation = false;  // see automation.h
 };
 
 // Creates, shows and centres the window and starts loading the page; nullptr when the toolkit

@@ -39,6 +39,8 @@ struct WindowSettings {
   // Web inspector, page console on standard output, hardware acceleration; when off, the page's
   // context menu is blocked.
   bool DeveloperTools = false;
+  // Lets a WebDriver session control the web view; only when a driver started the process.
+  bool Automation = false;
   ExternalInvokeCallbackFunc OnExternalInvoke;  // none: texts are dropped
 };
 
