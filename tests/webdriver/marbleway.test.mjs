@@ -27,9 +27,22 @@ before(async () => {
   // end sample
 });
 
+// Bounded: a session end that hangs fails here, with the reason, rather than at ctest's limit.
+function within(ms, what, promise) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} took more than ${ms} ms`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
 after(async () => {
-  await driver?.quit().catch(() => {});
-  await server?.stop();
+  try {
+    // Ending the session closes the window, which ends the application.
+    if (driver) await within(30000, 'ending the session', driver.quit());
+  } finally {
+    await server?.stop();
+  }
 });
 
 // Clicks through the page: works with every WebKit build.

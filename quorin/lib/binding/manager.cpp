@@ -173,10 +173,10 @@ interfaces::CallResult Manager::processMethodCall(const messages::CallData& call
 std::vector<DeclaredCallable> Manager::declaredCallables() const {
   std::vector<DeclaredCallable> out;
   for (const auto& [name, function] : functions_) {
-    out.push_back({name, function->inputs(), function->returnTypes()});
+    out.push_back({name, function->inputs(), function->returnTypes(), function->parameterNames()});
   }
   for (const auto& [name, method] : methods_) {
-    out.push_back({name, method->inputs(), method->returnTypes()});
+    out.push_back({name, method->inputs(), method->returnTypes(), method->parameterNames()});
   }
   // The tables have no order; the file should not change between runs.
   std::sort(out.begin(), out.end(),

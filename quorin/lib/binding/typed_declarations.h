@@ -20,7 +20,8 @@
 //   quorin::Error as a value: string | null; records with fields: their interface;
 //   anything else (functions, complex numbers, records without fields): unknown.
 // Results: the last error is dropped; nothing left (void, or an error alone) is Promise<void>.
-// Parameters are named arg0, arg1, ...: a C++ signature does not carry its parameters' names.
+// Parameters are named arg0, arg1, ... (a C++ signature does not carry its parameters' names)
+// unless the binding names them (parameter_names.h).
 // QuorinInit and QuorinShutdown are not callable from the page and are not declared.
 //
 // Decisions where the issue leaves room: a name segment that is not a plain identifier is
@@ -39,6 +40,8 @@ struct DeclaredCallable {
   std::string fullName;
   std::vector<const TypeDescriptor*> inputs;
   std::vector<const TypeDescriptor*> results;
+  // Parameter names given with the binding (parameter_names.h); argN where missing or unusable.
+  std::vector<std::string> parameterNames;
 };
 
 std::string TypedDeclarations(const std::vector<DeclaredCallable>& callables);

@@ -9,6 +9,13 @@ WebKitWebView* onCreateWebView(WebKitAutomationSession*, gpointer view) {
   return WEBKIT_WEB_VIEW(view);
 }
 
+// The driver closes a browsing context (a "close window" command, the end of the session) by
+// asking the view to close: the application closes its window, and ends as when the user does.
+void onCloseRequested(WebKitWebView* view, gpointer) {
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  if (gtk_widget_is_toplevel(top)) gtk_widget_destroy(top);
+}
+
 void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer view) {
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, g_get_prgname() != nullptr ? g_get_prgname() : "quorin");
@@ -27,6 +34,8 @@ GtkWidget* createWebView(WebKitUserContentManager* manager, bool automation) {
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                             "user-content-manager", manager,
                                             "is-controlled-by-automation", TRUE, nullptr));
+  g_signal_connect_data(view, "close", G_CALLBACK(onCloseRequested), nullptr, nullptr,
+                        GConnectFlags(0));
   // The view lives as long as the window, which outlives any session.
   g_signal_connect_data(context, "automation-started", G_CALLBACK(onAutomationStarted), view,
                         nullptr, GConnectFlags(0));
