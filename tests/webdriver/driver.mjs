@@ -14,7 +14,8 @@ function listeningPort(pid) {
   for (const table of ['tcp', 'tcp6']) {
     for (const line of readFileSync(`/proc/${pid}/net/${table}`, 'utf8').split('\n').slice(1)) {
       const f = line.trim().split(/\s+/);
-      if (f.length > 9 && f[3] === '0A' && inodes.has(f[9])) return parseInt(f[1].split(':')[1], 16);
+      const listening = f.length > 9 && f[3] === '0A' && inodes.has(f[9]);
+      if (listening) return parseInt(f[1].split(':')[1], 16);
     }
   }
   return 0;

@@ -78,7 +78,8 @@ test('which commands work', async (t) => {
   const works = [
     ['find by XPath', async () => assert.equal(
       await driver.findElement(By.xpath('//div[@id="nav"]/a[2]')).getText(), 'About')],
-    ['find several', async () => assert.equal((await driver.findElements(By.css('#nav a'))).length, 2)],
+    ['find several', async () => assert.equal(
+      (await driver.findElements(By.css('#nav a'))).length, 2)],
     ['attribute', async () => assert.equal(await logo.getAttribute('alt'), 'Vue logo')],
     ['property', async () => assert.equal(await logo.getProperty('tagName'), 'IMG')],
     ['CSS value', async () => assert.equal(await logo.getCssValue('height'), '400px')],
@@ -88,7 +89,8 @@ test('which commands work', async (t) => {
     'Hello World!')],
     ['page screenshot', async () => assert.match(await driver.takeScreenshot(), png)],
     ['element screenshot', async () => assert.match(await logo.takeScreenshot(), png)],
-    ['window rectangle', async () => assert.ok((await driver.manage().window().getRect()).width > 0)],
+    ['window rectangle', async () => assert.ok(
+      (await driver.manage().window().getRect()).width > 0)],
   ];
   for (const [name, check] of works) await t.test(name, check);
 

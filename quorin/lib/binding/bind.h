@@ -118,7 +118,8 @@ std::shared_ptr<const Bindable> DescribeObject(T* object, std::shared_ptr<const 
         QuorinMethodList(static_cast<const Plain*>(nullptr)));
   }
   if constexpr (HasParameterNames<Plain>) {
-    NameMethodParameters(bindable->methods, QuorinParameterNames(static_cast<const Plain*>(nullptr)));
+    NameMethodParameters(bindable->methods,
+                         QuorinParameterNames(static_cast<const Plain*>(nullptr)));
   }
   return bindable;
 }

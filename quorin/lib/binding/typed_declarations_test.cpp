@@ -280,7 +280,8 @@ TEST_F(TypedDeclarationsFileTest, RegistrationFailureWritesNothing) {
   manager->Bind(Function("main.f", [] { return std::tuple<int, int, Error>(); }));
   const auto path = dir_ / "backend.d.ts";
   const Error err = manager->WriteTypedDeclarations(path.string());
-  EXPECT_EQ(err.message(), "cannot register method 'main.f' with 3 return parameters. Please use up to 2");
+  EXPECT_EQ(err.message(),
+            "cannot register method 'main.f' with 3 return parameters. Please use up to 2");
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
