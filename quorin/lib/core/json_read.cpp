@@ -4,10 +4,13 @@
 
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "quorin/lib/core/json_surrogates.h"
 
 namespace quorin::json {
 namespace {
@@ -336,6 +339,9 @@ std::expected<Value, Error> ReadValue(std::string_view text, bool whole_text) {
   if (whole_text && text.find('\0') != std::string_view::npos) {
     return std::unexpected(Error(SyntaxDescriber(text, whole_text).Describe()));
   }
+  // nlohmann refuses lone surrogate escapes; they read as U+FFFD instead.
+  const std::optional<std::string> repaired = RepairLoneSurrogates(text);
+  if (repaired) text = *repaired;
   ValueBuilder builder;
   // Non-strict parsing stops after the first complete value.
   if (nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,

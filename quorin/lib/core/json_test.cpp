@@ -162,10 +162,60 @@ TEST(JSONReadTest, Errors) {
       {"\"\\u12x4\"", "invalid character 'x' in \\u hexadecimal character escape"},
       {"'a'", "invalid character '\\'' looking for beginning of value"},
       {"\"\xff\"", "invalid string literal: ill-formed UTF-8 byte"},
-      {"\"\\ud800\"", "invalid string literal: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"},
       {"1e400", "json: cannot unmarshal number 1e400 into value of type float64"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto got = Read(c.text);
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().message(), c.want);
+  }
+}
+
+// What JSON.stringify gives for a string cut inside a surrogate pair reads as U+FFFD, wherever
+// the escape is; a pair, an escaped backslash before "u" and escapes that are not surrogates are
+// left as they are.
+TEST(JSONReadTest, LoneSurrogatesReadAsReplacementCharacter) {
+  const struct {
+    const char* name;
+    const char* text;
+    Value want;
+  } cases[] = {
+      {"lone high", R"("\ud83d")", "\ufffd"},
+      {"lone low", R"("\ude00")", "\ufffd"},
+      {"upper-case digits", R"("\uD83D")", "\ufffd"},
+      {"high at the end of a cut text", R"("ab\ud83d")", "ab\ufffd"},
+      {"high then a character", R"("\ud83dx")", "\ufffdx"},
+      {"high then another escape", R"("\ud83d\n")", "\ufffd\n"},
+      {"high then a non-surrogate escape", R"("\ud83d\u0041")", "\ufffdA"},
+      {"two highs then a low", R"("\ud83d\ud83d\ude00")", "\ufffd\U0001F600"},
+      {"low then high", R"("\ude00\ud83d")", "\ufffd\ufffd"},
+      {"a pair is kept", R"("\ud83d\ude00")", "\U0001F600"},
+      {"escaped backslash before u", R"("\\ud83d")", "\\ud83d"},
+      {"in a key and a nested value", R"({"k\udbff":["\udc00",{"x":"\ud800"}]})",
+       Map{{"k\ufffd", List{"\ufffd", Map{{"x", "\ufffd"}}}}}},
+      // The argument list of a call is a JSON text inside the message's JSON text.
+      {"in an argument list", R"(["\ud83d"])", List{"\ufffd"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto read : {&Read, &ReadAll}) {
+      auto got = read(c.text);
+      ASSERT_TRUE(got.has_value()) << got.error().message();
+      EXPECT_EQ(*got, c.want);
+    }
+  }
+  // The repair changes nothing else: errors are still found, and where they were.
+  const struct {
+    const char* text;
+    const char* want;
+  } errors[] = {
+      {R"(["\ud83d" x])", "invalid character 'x' after array element"},
+      {R"("\ud83d)", "unexpected EOF"},
+      {R"("\ud8x3")", "invalid character 'x' in \\u hexadecimal character escape"},
+      {"\"\\ud83d\xff\"", "invalid string literal: ill-formed UTF-8 byte"},
+  };
+  for (const auto& c : errors) {
     SCOPED_TRACE(c.text);
     auto got = Read(c.text);
     ASSERT_FALSE(got.has_value());
