@@ -1,4 +1,5 @@
 #include "quorin/lib/core/json.h"
+#include "quorin/lib/core/json_fast_read.h"
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,42 @@ TEST(JSONReadTest, DeepNestingIsRefused) {
   EXPECT_EQ(got.error().message(), "exceeded max depth");
   // Moderate nesting reads fine.
   EXPECT_TRUE(Read(std::string(500, '[') + std::string(500, ']')).has_value());
+}
+
+// The library reader takes most texts, the tokenizer the rest: together they must read every text
+// as the tokenizer alone does, at the edges where the two differ most.
+TEST(JSONReadTest, FastPathReadsAsTheTokenizerDoes) {
+  const std::string long_text = [] {
+    std::string unit = "h\u00e9 \U0001F600 \\\"q\\\" \\\\ \\n \\u00e9 \\ud83d\\ude00 plain text ";
+    std::string out = "\"";
+    while (out.size() < 200 * 1024) out += unit;
+    return out + "\"";
+  }();
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const std::string cases[] = {
+      "-0", "-0.0", "0.1", "1e-400", "-1e-400", "1.7976931348623157e308", "4.9e-324",
+      "18446744073709551615", "18446744073709551616", "-9223372036854775808", "-9223372036854775809",
+      "123456789012345678901234567890", "1E2", "1e+2", "01", "1.", "-",
+      R"("\u0000")", "\"\x7f\"", "\"a\x01\"", "\"\xed\xa0\x80\"", "\"\xc0\xaf\"",
+      R"({"a":1,"a":{"b":[]},"A":2})", "\xef\xbb\xbf[1]", " [1] ", "[1] x", "[1]\n[2]", "",
+      nested(1022), nested(1023), nested(1024), nested(1025), nested(10000), nested(10001),
+      long_text, "[" + long_text + "," + long_text + "]", long_text.substr(0, long_text.size() - 1),
+  };
+  for (const auto& text : cases) {
+    SCOPED_TRACE(text.substr(0, 40));
+    for (const bool whole : {false, true}) {
+      const auto got = whole ? ReadAll(text) : Read(text);
+      const auto want = ReadByTokenizer(text, whole);
+      ASSERT_EQ(got.has_value(), want.has_value()) << (want ? got.error().message() : want.error().message());
+      if (!want) {
+        EXPECT_EQ(got.error().message(), want.error().message());
+        continue;
+      }
+      EXPECT_EQ(*got, *want);
+      // Written, so that a zero's sign counts.
+      EXPECT_EQ(Write(*got).value(), Write(*want).value());
+    }
+  }
 }
 
 TEST(JSONTest, WrittenTextReadsBack) {
