@@ -104,8 +104,14 @@ TEST(JSONWriteTest, ValuesWithoutJSONFormFail) {
 }
 
 TEST(JSONTest, HexEncodeIsLowerCaseTwoDigitsPerByte) {
-  EXPECT_EQ(HexEncode(""), "");
-  EXPECT_EQ(HexEncode(std::string("\x00\x0f\xab\xff{", 5)), "000fabff7b");
+  for (const auto& [bytes, want] : {std::pair<std::string, std::string>{"", ""},
+                                    {std::string("\x00\x0f\xab\xff{", 5), "000fabff7b"},
+                                    {"\x01", "01"}}) {
+    EXPECT_EQ(HexEncode(bytes), want);
+    std::string in_place = bytes;
+    HexEncodeInPlace(in_place);
+    EXPECT_EQ(in_place, want);
+  }
 }
 
 TEST(JSONReadTest, Values) {

@@ -148,24 +148,40 @@ std::string FormatNumber(double d) {
   return out;
 }
 
+namespace {
+
+// Both digits of a byte at once: every answer and event crosses to the page this way.
+constexpr auto kHexPairs = [] {
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::array<char, 512> pairs{};
+  for (int b = 0; b < 256; ++b) {
+    pairs[2 * b] = kDigits[b >> 4];
+    pairs[2 * b + 1] = kDigits[b & 15];
+  }
+  return pairs;
+}();
+
+}  // namespace
+
 std::string HexEncode(std::string_view bytes) {
-  // Both digits of a byte at once: every answer and event crosses to the page this way.
-  static constexpr auto kPairs = [] {
-    constexpr char kDigits[] = "0123456789abcdef";
-    std::array<char, 512> pairs{};
-    for (int b = 0; b < 256; ++b) {
-      pairs[2 * b] = kDigits[b >> 4];
-      pairs[2 * b + 1] = kDigits[b & 15];
-    }
-    return pairs;
-  }();
   std::string out(bytes.size() * 2, '\0');
   char* next = out.data();
   for (unsigned char c : bytes) {
-    std::memcpy(next, &kPairs[2 * c], 2);
+    std::memcpy(next, &kHexPairs[2 * c], 2);
     next += 2;
   }
   return out;
+}
+
+void HexEncodeInPlace(std::string& text) {
+  const std::size_t n = text.size();
+  text.resize(2 * n);
+  // From the end: byte i goes to 2i and 2i + 1, which lie at or after it, so every byte is read
+  // before its place is written.
+  char* data = text.data();
+  for (std::size_t i = n; i-- > 0;) {
+    std::memcpy(data + 2 * i, &kHexPairs[2 * static_cast<unsigned char>(data[i])], 2);
+  }
 }
 
 }  // namespace quorin::json
