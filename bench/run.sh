@@ -171,6 +171,7 @@ figure W1.rate W1 rate calls/s 1
 figure W1.p50 W1 rt_p50_us us 1
 figure W1.p99 W1 rt_p99_us us 1
 figure W2.rate W2 rate calls/s 1
+figure W2.post W2 post_seconds s 1
 figure W3.rate W3 rate MiB/s 1
 figure W4.rate W4 rate events/s 1
 figure W5.ready W5 ready_ms ms 1
