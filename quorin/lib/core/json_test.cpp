@@ -81,6 +81,29 @@ TEST(JSONWriteTest, TextEscapes) {
   }
 }
 
+// Plain text is skipped eight bytes at a time: every byte that needs a look is found at every
+// place in a word, beside its neighbours in value.
+TEST(JSONWriteTest, EscapesAreFoundAtEveryPlaceInALongText) {
+  const struct {
+    std::string byte;
+    std::string escaped;
+  } cases[] = {
+      {"\"", "\\\""}, {"\\", "\\\\"}, {"<", "\\u003c"}, {">", "\\u003e"}, {"&", "\\u0026"},
+      {"\n", "\\n"}, {"\x1f", "\\u001f"}, {std::string(1, '\0'), "\\u0000"}, {"\xc3\xa9", "\xc3\xa9"},
+      {"\x80", "\\ufffd"}, {"\xe2\x80\xa8", "\\u2028"},
+      // Neighbours of the specials, which are plain.
+      {"=", "="}, {"?", "?"}, {"%", "%"}, {"'", "'"}, {"!", "!"}, {"#", "#"}, {"[", "["}, {"]", "]"},
+      {" ", " "}, {"\x7f", "\x7f"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t at = 0; at < 17; ++at) {
+      SCOPED_TRACE(c.escaped + " at " + std::to_string(at));
+      const std::string before(at, 'a'), after(20, 'z');
+      EXPECT_EQ(Quote(before + c.byte + after), "\"" + before + c.escaped + after + "\"");
+    }
+  }
+}
+
 TEST(JSONWriteTest, ValuesWithoutJSONFormFail) {
   const struct {
     const char* name;

@@ -18,6 +18,21 @@ constexpr bool IsPlainASCII(unsigned char c) {
   return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
 }
 
+// True when none of the 8 bytes at `p` needs a look: each is IsPlainASCII. Texts may be megabytes,
+// and most of them is plain: eight bytes are tested at once with word arithmetic (each test below
+// is exact for the whole word, though not for telling which byte matched).
+bool PlainWord(const char* p) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  const auto has_zero = [&](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+  if (w & kHighs) return false;                                // a byte from 0x80
+  if (((w - 0x20 * kOnes) & ~w & kHighs) != 0) return false;   // a byte below 0x20
+  return !has_zero(w ^ ('"' * kOnes)) && !has_zero(w ^ ('\\' * kOnes)) &&
+         !has_zero(w ^ ('&' * kOnes)) &&
+         !has_zero((w ^ ('<' * kOnes)) & (0xFD * kOnes));     // '<' or '>', which differ in one bit
+}
+
 }  // namespace
 
 Error Append(const Value& value, std::string& out) {
@@ -91,6 +106,7 @@ void AppendQuoted(std::string_view text, std::string& out) {
   while (i < text.size()) {
     // Most text needs no escape: copy each run of it at once.
     std::size_t plain = i;
+    while (plain + 8 <= text.size() && PlainWord(text.data() + plain)) plain += 8;
     while (plain < text.size() && IsPlainASCII(static_cast<unsigned char>(text[plain]))) ++plain;
     out.append(text.data() + i, plain - i);
     i = plain;
