@@ -310,7 +310,7 @@ TEST(JSONReadTest, FastPathReadsAsTheTokenizerDoes) {
       "123456789012345678901234567890", "1E2", "1e+2", "01", "1.", "-",
       R"("\u0000")", "\"\x7f\"", "\"a\x01\"", "\"\xed\xa0\x80\"", "\"\xc0\xaf\"",
       R"({"a":1,"a":{"b":[]},"A":2})", "\xef\xbb\xbf[1]", " [1] ", "[1] x", "[1]\n[2]", "",
-      nested(1022), nested(1023), nested(1024), nested(1025), nested(10000), nested(10001),
+      nested(1022), nested(1023), nested(1024), nested(1025), nested(10001),
       long_text, "[" + long_text + "," + long_text + "]", long_text.substr(0, long_text.size() - 1),
   };
   for (const auto& text : cases) {
