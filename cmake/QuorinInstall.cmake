@@ -4,7 +4,8 @@
 #   cmake --install build --prefix P
 #
 # gives P/include/quorin/... (every package's public headers), P/lib/libquorin_*.a,
-# P/share/quorin/ (the page runtime, the bridge client and the default stylesheet) and
+# P/share/quorin/ (the page runtime, the bridge client, the default stylesheet and the dev-server
+# plugin with its launcher) and
 # P/lib/cmake/quorin/ (quorinConfig.cmake, the exported targets and QuorinHelpers.cmake), so
 # that another project writes
 #
@@ -88,6 +89,8 @@ install(EXPORT quorinTargets
 install(FILES
   "${PROJECT_SOURCE_DIR}/quorin/assets/runtime.js"
   "${PROJECT_SOURCE_DIR}/quorin/assets/bridge_client.js"
+  "${PROJECT_SOURCE_DIR}/quorin/assets/quorin_vite.mjs"
+  "${PROJECT_SOURCE_DIR}/quorin/assets/quorin_dev.mjs"
   "${PROJECT_BINARY_DIR}/quorin/assets/default.css"
   DESTINATION "${QUORIN_INSTALL_DATADIR}")
 
@@ -103,4 +106,5 @@ install(FILES
   "${PROJECT_BINARY_DIR}/quorinConfig.cmake"
   "${PROJECT_BINARY_DIR}/quorinConfigVersion.cmake"
   "${PROJECT_SOURCE_DIR}/cmake/QuorinHelpers.cmake"
+  "${PROJECT_SOURCE_DIR}/cmake/QuorinDev.cmake"
   DESTINATION "${QUORIN_INSTALL_CMAKEDIR}")

@@ -1,11 +1,10 @@
 // Builds the Marbleway page into one self-contained classic script (IIFE, everything inlined, the
 // logo as a data address) and one stylesheet, which the program embeds as text constants.
-import { readFileSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 import vue from '@vitejs/plugin-vue';
-
-const bridgeClient = fileURLToPath(new URL('../quorin/assets/bridge_client.js', import.meta.url));
+// The framework's dev-server plugin, as an application outside this repository takes it from
+// share/quorin: the bridge client first, /quorin/ proxied to the backend (QUORIN_BRIDGE_ADDRESS).
+import { quorinBridge } from '../quorin/assets/quorin_vite.mjs';
 
 // HelloWorld's scoped styles carry a fixed attribute, so the embedded stylesheet stays the same
 // whatever the checkout path or the component's source.
@@ -14,45 +13,6 @@ const fixedScopeIds = { 'HelloWorld.vue': '7d381216' };
 function componentId(filepath, source, isProduction, getHash) {
   const file = filepath.split('/').pop();
   return fixedScopeIds[file] ?? getHash(filepath + (isProduction ? source : ''));
-}
-
-// Where the page finds the bridge when QUORIN_BRIDGE_ADDRESS moves it (the variable the bridge
-// itself listens on: ":PORT", "HOST:PORT", "[IPV6]:PORT"). An address on every interface is
-// reached through the host that served the page, so that another device finds it too. Without the
-// variable the bridge client keeps its default.
-function bridgeAddressScript(listen) {
-  if (!listen) {
-    return null;
-  }
-  const match = /^(\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9.-]*):(\d{1,5})$/.exec(listen);
-  if (!match || Number(match[2]) < 1 || Number(match[2]) > 65535) {
-    throw new Error(`QUORIN_BRIDGE_ADDRESS ${JSON.stringify(listen)} is not HOST:PORT (a fixed port, not 0)`);
-  }
-  const [, host, port] = match;
-  const everywhere = host === '' || host === '0.0.0.0' || host === '[::]';
-  const address = everywhere ? `'ws://' + location.hostname + ':${port}/bridge'` : `'ws://${host}:${port}/bridge'`;
-  return `window.QUORIN_BRIDGE_ADDRESS = ${address};`;
-}
-
-// The development server serves the bridge client, which index.html loads before the application.
-function bridgeClientPlugin() {
-  let addressScript = null;
-  return {
-    name: 'quorin-bridge-client',
-    apply: 'serve',
-    configResolved() {
-      addressScript = bridgeAddressScript(process.env.QUORIN_BRIDGE_ADDRESS);
-    },
-    configureServer(server) {
-      server.middlewares.use('/quorin/bridge_client.js', (req, res) => {
-        res.setHeader('Content-Type', 'text/javascript');
-        res.end(readFileSync(bridgeClient));
-      });
-    },
-    transformIndexHtml() {
-      return addressScript ? [{ tag: 'script', children: addressScript, injectTo: 'head' }] : [];
-    },
-  };
 }
 
 // The stylesheet is embedded as it is: no chunk markers, no trailing line break.
@@ -71,7 +31,7 @@ function exactStylesheetPlugin() {
 }
 
 export default defineConfig(({ command }) => ({
-  plugins: [vue({ features: { componentIdGenerator: componentId } }), bridgeClientPlugin(), exactStylesheetPlugin()],
+  plugins: [vue({ features: { componentIdGenerator: componentId } }), quorinBridge(), exactStylesheetPlugin()],
   define: command === 'build' ? { 'process.env.NODE_ENV': JSON.stringify('production') } : {},
   server: { port: 8080, strictPort: true },
   // Prepared when the dev server starts, so a first page load is not reloaded for them.

@@ -17,6 +17,5 @@ int main() {
       .Colour = "#131313",
   });
   app->Bind(quorin::binding::Function<&basic>());
-  app->Run();
-  return 0;
+  return app->Run() ? 1 : 0;
 }

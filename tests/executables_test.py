@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The three Marbleway executables seen from outside: the debug command line, the start and
-shutdown lines of a debug build on SIGINT, and a prod build without a display."""
+"""The three Marbleway executables seen from outside: the debug command line and its exit
+statuses, the start and shutdown lines of a debug build on SIGINT, and builds without a display."""
 
 import os
 import signal
@@ -15,6 +15,7 @@ from shutdown import SHUTDOWN_SEQUENCE  # noqa: E402
 BUILD = os.environ["MARBLEWAY_BUILD"]
 DEBUG = os.path.join(BUILD, "marbleway-debug")
 PROD = os.path.join(BUILD, "marbleway")
+BRIDGE = os.path.join(BUILD, "marbleway-bridge")
 
 HELP_TAIL = (
     "Flags:\n"
@@ -50,7 +51,7 @@ class DebugCommandLine(unittest.TestCase):
         for args, error in cases:
             with self.subTest(args=args):
                 out = run([DEBUG] + args)
-                self.assertEqual(out.returncode, 0)
+                self.assertEqual(out.returncode, 2)
                 self.assertTrue(out.stdout.startswith(TITLE + error), out.stdout)
                 self.assertEqual(out.stdout.count("Error: "), 1)
                 self.assertTrue(out.stdout.endswith(HELP_TAIL), out.stdout)
@@ -119,14 +120,39 @@ class Lifecycle(unittest.TestCase):
         self.assertIn("level=debug", output)
 
 
+class BridgeBuild(unittest.TestCase):
+    def test_sigterm_ends_the_bridge_build_with_status_zero(self):
+        env = dict(os.environ, QUORIN_BRIDGE_ADDRESS="127.0.0.1:0")
+        proc = subprocess.Popen([BRIDGE], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                text=True, bufsize=1, env=env)
+        seen = []
+        for line in proc.stdout:
+            seen.append(line)
+            if "[Bridge] Bridge mode started." in line:
+                break
+        proc.send_signal(signal.SIGTERM)
+        rest, _ = proc.communicate(timeout=30)
+        # Stopped on request: a normal end, not a failure of Run.
+        self.assertEqual(proc.returncode, 0, "".join(seen) + rest)
+
+
 class NoDisplay(unittest.TestCase):
-    def test_prod_without_display_logs_one_error_and_exits_zero(self):
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        out = run([PROD], env=env)
-        self.assertEqual(out.returncode, 0)
+    ENV = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+
+    def test_prod_without_display_logs_one_error_and_exits_non_zero(self):
+        out = run([PROD], env=self.ENV)
+        self.assertEqual(out.returncode, 1)
         lines = [l for l in out.stdout.splitlines() if l]
         self.assertEqual(len(lines), 1, out.stdout)
         self.assertIn('level=error msg="[App] cannot open a window: no display"', lines[0])
+
+    def test_debug_without_display_says_why_and_exits_non_zero(self):
+        out = run([DEBUG], env=self.ENV)
+        self.assertEqual(out.returncode, 1, out.stdout)
+        starting = out.stdout.find('level=info msg="[App] Starting"')
+        why = out.stdout.find('level=error msg="[App] cannot open a window: no display"')
+        self.assertNotEqual(starting, -1, out.stdout)
+        self.assertGreater(why, starting, out.stdout)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 // responder, whose response text must be lower-case hexadecimal of valid JSON that names the
 // call's identifier and carries no raw "<", ">" or "&".
 #include <nlohmann/json.hpp>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -69,12 +70,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = fuzz::Text(data, size);
 
   std::optional<ipc::ipcResponse> sent;
-  auto message = ipc::newIPCMessage(text, [&](const ipc::ipcResponse& response) {
-    sent = response;
-    return quorin::Error();
-  });
+  std::shared_ptr<ipc::ipcMessage> refused;
+  auto message = ipc::newIPCMessage(
+      text,
+      [&](const ipc::ipcResponse& response) {
+        sent = response;
+        return quorin::Error();
+      },
+      &refused);
   if (!message) {
     fuzz::Check(!message.error().message().empty(), "rejection without a reason", text);
+    // A refused call that can be answered is answered with the reason, as the dispatcher does.
+    if (refused && refused->Type == "call" && refused->hasCallbackID()) {
+      fuzz::Check(!refused->ReturnError(message.error().message()), "refusal not sent", text);
+      fuzz::Check(sent.has_value() && sent->ErrorMessage == message.error().message(),
+                  "refusal sent with another text", text);
+      auto serialised = sent->Serialise();
+      fuzz::Check(serialised.has_value(), "refusal cannot be serialised", text);
+      CheckResponseText(*serialised, refused->CallbackID);
+    }
     return 0;
   }
   // No JSON text holds a raw NUL: one that passed, passed as the part before it.

@@ -1,5 +1,7 @@
 #include "quorin/app/app.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -66,14 +68,24 @@ std::unique_ptr<App> NewApp(const config::AppConfig* given, Components component
 }
 
 Error App::Run() {
-  if (buildMode_ != "prod") return cli_->Run();
-  logLevel_ = "error";
-  Error err = start();
+  Error err;
+  if (buildMode_ != "prod") {
+    err = cli_->Run();
+    if (err && !startAttempted_) {
+      // The command line has said what was wrong and shown the help; end as flag parsers do.
+      std::fflush(stdout);
+      std::exit(2);
+    }
+  } else {
+    logLevel_ = "error";
+    err = start();
+  }
   if (err) log_->Error(err.message());
   return err;
 }
 
 Error App::start() {
+  startAttempted_ = true;
   logger::SetLogLevel(logLevel_);
   log_->Info("Starting");
 

@@ -4,7 +4,7 @@
 //   int main() {
 //     auto app = quorin::app::CreateApp({.Width = 1024, .Height = 768, .Title = "Marbleway"});
 //     app->Bind(quorin::binding::Function<&basic>());
-//     app->Run();
+//     return app->Run() ? 1 : 0;
 //   }
 
 #include <functional>
@@ -55,7 +55,11 @@ class App {
     bindingManager_->Bind(binding::Describe(std::forward<T>(object)));
   }
 
-  // Runs the application until its window has closed.
+  // Runs the application until its window has closed. A start that fails (a binding error, no
+  // display, a component that cannot start) is logged at error level and returned, in every
+  // build; the entry should then return non-zero. In debug and bridge builds the command line
+  // comes first: `-help` shows the help and returns no error without starting; a command-line
+  // error ends the process with status 2 once the command line has said why.
   Error Run();
 
   // The merged configuration and the log level that start applies.
@@ -82,6 +86,8 @@ class App {
   std::unique_ptr<runtime::Runtime> runtime_;
 
   std::string buildMode_;
+  // Set when start begins: an error that the command line returns before it is the command line's.
+  bool startAttempted_ = false;
   std::function<std::unique_ptr<interfaces::Renderer>()> newBridge_;
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "quorin/app/testdata/fake_components.h"
+#include "quorin/cmd/cli.h"
 #include "quorin/lib/logger/log.h"
 
 extern char** environ;
@@ -43,7 +44,7 @@ class AppTest : public ::testing::Test {
   }
   void TearDown() override { logger::SetOutputForTesting({}); }
 
-  // Builds an App of fakes whose renderer closes itself as soon as it runs.
+  // Builds an App of fakes whose renderer (and bridge) closes itself as soon as it runs.
   std::unique_ptr<App> Make(std::string_view mode, Error init_error = {}, Error start_error = {}) {
     Components c;
     auto renderer = std::make_unique<FakeRenderer>(&journal_);
@@ -56,8 +57,9 @@ class AppTest : public ::testing::Test {
     bindings->start_error = start_error;
     c.bindingManager = std::move(bindings);
     c.eventManager = std::make_unique<FakeEvents>(&journal_);
-    c.newBridge = [this] {
+    c.newBridge = [this, init_error] {
       auto bridge = std::make_unique<FakeRenderer>(&journal_, "bridge");
+      bridge->initialise_error = init_error;
       auto* b = bridge.get();
       bridge->on_run = [b] { b->Close(); };
       return bridge;
@@ -110,6 +112,54 @@ TEST_F(AppTest, DebugBuildKeepsTheInspectorSetting) {
   auto app = Make("debug");
   EXPECT_FALSE(app->Config().DisableInspector);
   EXPECT_EQ(app->LogLevel(), "debug");
+}
+
+// A start that fails is logged and returned in every build (the entry then returns non-zero).
+TEST_F(AppTest, FailedStartIsLoggedAndReturnedInEveryBuild) {
+  const char* no_args[] = {"app"};
+  cmd::SetProcessArguments(1, no_args);
+  struct Case {
+    const char* mode;
+    Error init_error;
+    Error start_error;
+  };
+  const Case cases[] = {
+      {"prod", Error("cannot open a window: no display"), {}},
+      {"debug", Error("cannot open a window: no display"), {}},
+      {"bridge", Error("cannot open a window: no display"), {}},
+      {"prod", {}, Error("attempted to bind nil object")},
+      {"debug", {}, Error("attempted to bind nil object")},
+  };
+  for (const auto& c : cases) {
+    const Error want = c.init_error ? c.init_error : c.start_error;
+    SCOPED_TRACE(std::string(c.mode) + ": " + want.message());
+    {
+      std::lock_guard lock(mu_);
+      lines_.clear();
+    }
+    auto app = Make(c.mode, c.init_error, c.start_error);
+    EXPECT_EQ(app->Run(), want);
+    const std::string line = "level=error msg=\"[App] " + want.message() + "\"";
+    bool logged = false;
+    for (const auto& l : Lines()) logged = logged || l.find(line) != std::string::npos;
+    EXPECT_TRUE(logged) << line;
+  }
+}
+
+TEST_F(AppTest, HelpReturnsNoErrorAndACommandLineErrorExitsWithTwo) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* help[] = {"app", "-help"};
+  cmd::SetProcessArguments(2, help);
+  auto app = Make("debug");
+  EXPECT_FALSE(app->Run());
+  EXPECT_TRUE(journal_.Entries().empty());  // nothing started
+
+  const std::vector<std::vector<const char*>> bad = {{"app", "-x"}, {"app", "-loglevel"}};
+  for (const auto& args : bad) {
+    SCOPED_TRACE(args[1]);
+    cmd::SetProcessArguments(static_cast<int>(args.size()), args.data());
+    EXPECT_EXIT(Make("debug")->Run(), ::testing::ExitedWithCode(2), "");
+  }
 }
 
 // Runs the signal test application, sends it `signals` once it runs, and returns its output and

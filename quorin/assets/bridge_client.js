@@ -7,8 +7,18 @@
 //   c  a hex-encoded call result, for window.quorin._.Callback
 //
 // The address is ws://localhost:34115/bridge unless the script element carries data-address or
-// window.QUORIN_BRIDGE_ADDRESS is set first. When the backend goes away the client reconnects;
-// the backend then sends the runtime and the bindings afresh.
+// window.QUORIN_BRIDGE_ADDRESS is set first; a path there is on the page's own host. The bridge serves this file itself at
+// /quorin/bridge_client.js, and the application's background colour at /quorin/background.css,
+// which the client puts first in the page's head (page styles win over it, as over the window's
+// background).
+//
+// When the backend goes away the client reconnects, and the backend then sends the runtime and
+// the bindings afresh. Only the connection is replaced: the runtime keeps its tables in
+// window.quorinbridge.tables, so listeners (with their remaining counts), heartbeats, stores and
+// bound functions carry on. Every call settles: one pending when the connection drops, and one
+// made while there is none, is rejected at once with the error "the backend closed the
+// connection" (never sent later: the backend it was meant for is gone). Events and log lines
+// sent while there is no connection are dropped.
 //
 // window.quorinbridge.ready(fn) runs fn once the runtime and the first bindings are in, so that an
 // application script loaded through it finds window.backend filled, as it does in the native window.
@@ -16,9 +26,23 @@
   'use strict';
 
   var script = document.currentScript;
-  var address = (script && script.dataset && script.dataset.address) ||
-    window.QUORIN_BRIDGE_ADDRESS || 'ws://localhost:34115/bridge';
+  var address = webSocketAddress((script && script.dataset && script.dataset.address) ||
+    window.QUORIN_BRIDGE_ADDRESS || 'ws://localhost:34115/bridge');
   var reconnectDelay = 1000;
+  var closedText = 'the backend closed the connection';
+
+  // A path ("/quorin/bridge", through the dev server's proxy) is on the page's own host.
+  function webSocketAddress(text) {
+    try {
+      var where = new URL(text, location.href);
+      if (where.protocol === 'http:' || where.protocol === 'https:') {
+        where.protocol = where.protocol === 'https:' ? 'wss:' : 'ws:';
+      }
+      return where.href;
+    } catch (e) {
+      return text;
+    }
+  }
 
   var readyCallbacks = [];
   var isReady = false;
@@ -40,6 +64,8 @@
 
   var bridge = window.quorinbridge = {
     websocket: null,
+    // The page runtime's tables (see runtime.js); filled by its first evaluation.
+    tables: {},
     ready: function (fn) {
       if (isReady) {
         fn();
@@ -49,6 +75,75 @@
     },
   };
 
+  function rejectCall(callbackID) {
+    var calls = bridge.tables.callbacks;
+    var pending = calls && calls.get(callbackID);
+    if (!pending) {
+      return;
+    }
+    clearTimeout(pending.timeoutHandle);
+    calls.delete(callbackID);
+    pending.reject(new Error(closedText));
+  }
+
+  function rejectPendingCalls() {
+    var calls = bridge.tables.callbacks;
+    if (calls) {
+      Array.from(calls.keys()).forEach(rejectCall);
+    }
+  }
+
+  // A message the page sends while there is no open connection.
+  function refuse(text) {
+    var message;
+    try {
+      message = JSON.parse(text);
+    } catch (e) {
+      return;
+    }
+    if (message && message.type === 'call') {
+      rejectCall(message.callbackID);
+    }
+  }
+
+  // The socket's own send throws while connecting and drops silently once closing; the runtime
+  // sends through this one instead, which settles what it cannot deliver.
+  function guardSend(socket) {
+    var send = socket.send;
+    socket.send = function (text) {
+      if (socket.readyState === WebSocket.OPEN) {
+        send.call(socket, text);
+      } else {
+        refuse(text);
+      }
+    };
+  }
+
+  var backgroundLink = null;
+  var sessions = 0;
+
+  // The application's background colour, from the backend now serving the page.
+  function refreshBackground() {
+    var where;
+    try {
+      where = new URL(address);
+    } catch (e) {
+      return;
+    }
+    where.protocol = where.protocol === 'wss:' ? 'https:' : 'http:';
+    where.pathname = '/quorin/background.css';
+    // A restarted backend may bring another colour; a fresh address skips the cache.
+    where.search = '?session=' + (++sessions);
+    where.hash = '';
+    if (!backgroundLink) {
+      backgroundLink = document.createElement('link');
+      backgroundLink.rel = 'stylesheet';
+      var head = document.head || document.documentElement;
+      head.insertBefore(backgroundLink, head.firstChild);
+    }
+    backgroundLink.href = where.href;
+  }
+
   function handle(message, state) {
     var kind = message.charAt(0);
     var rest = message.substring(1);
@@ -56,6 +151,7 @@
       case 'w':
         evaluate(rest);
         state.runtimeLoaded = true;
+        refreshBackground();
         break;
       case 'b':
         window.quorin._.NewBinding(rest);
@@ -79,6 +175,7 @@
   function connect() {
     var socket = new WebSocket(address);
     var state = { runtimeLoaded: false };
+    guardSend(socket);
     bridge.websocket = socket;
 
     socket.onopen = function () {
@@ -98,6 +195,8 @@
       if (bridge.websocket !== socket) {
         return;
       }
+      // No answer can come any more for what this connection carried.
+      rejectPendingCalls();
       console.log('quorin bridge: connection closed, retrying in ' + reconnectDelay + ' ms');
       setTimeout(connect, reconnectDelay);
     };

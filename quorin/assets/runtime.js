@@ -7,6 +7,22 @@
   // Where the debugging console is loaded from when window.usefirebug is on.
   var firebugAddress = '/assets/js/firebug-lite.js#startOpened=true,disableWhenFirebugActive=false';
 
+  // ---- Tables -------------------------------------------------------------------------------
+
+  // Under the development bridge this script is evaluated again each time the backend comes
+  // back. The bridge client keeps the tables then, so that the page's listeners, heartbeats,
+  // stores and bound functions outlive the connection; in the window they start empty, once.
+  var tables = (window.quorinbridge && window.quorinbridge.tables) || {};
+  var reevaluated = tables.initialised === true;
+  tables.initialised = true;
+
+  function table(name, make) {
+    if (!Object.prototype.hasOwnProperty.call(tables, name)) {
+      tables[name] = make();
+    }
+    return tables[name];
+  }
+
   // ---- Identifiers -------------------------------------------------------------------------
 
   // The source is chosen once; every call then draws a fresh number from it.
@@ -16,7 +32,7 @@
 
   // ---- Sending ------------------------------------------------------------------------------
 
-  var ipcListeners = [];
+  var ipcListeners = table('ipcListeners', function () { return []; });
 
   function sendMessage(type, callbackID, payload) {
     // JSON.stringify leaves out keys whose value is undefined, so logs and events carry no
@@ -53,7 +69,7 @@
   // ---- Calls --------------------------------------------------------------------------------
 
   // Maps, not plain objects, so that names like "__proto__" are ordinary keys.
-  var callbacks = new Map();
+  var callbacks = table('callbacks', function () { return new Map(); });
 
   function makeCall(bindingName, value, timeout) {
     if (timeout == null) {
@@ -254,8 +270,8 @@
     return this.remaining === 0;
   };
 
-  var listeners = new Map();
-  var heartbeats = new Map();
+  var listeners = table('listeners', function () { return new Map(); });
+  var heartbeats = table('heartbeats', function () { return new Map(); });
 
   function onMultiple(name, fn, count) {
     var record = new Listener(fn, count || -1);
@@ -392,7 +408,8 @@
       tellSubscribers(data);
     });
 
-    if (initial) {
+    // Any initial value is sent, 0, "" and false too; without one (or with null) nothing is.
+    if (initial !== undefined && initial !== null) {
       this.set(initial);
     }
   }
@@ -429,7 +446,11 @@
 
   // ---- Start-up -----------------------------------------------------------------------------
 
-  window.backend = {};
+  // Evaluated again, the bound functions stay: the backend's announcements then replace them, and
+  // one it no longer binds answers with its usual error rather than vanishing under the page.
+  if (!reevaluated || window.backend === null || typeof window.backend !== 'object') {
+    window.backend = {};
+  }
   if (!window.quorin) {
     window.quorin = {};
   }

@@ -36,6 +36,7 @@ Error Config::merge(const config::AppConfig& given) {
   MergeText(Colour, given.Colour);
   MergeText(HTML, given.HTML);
   MergeText(JS, given.JS);
+  if (!given.AllowedOrigins.empty()) AllowedOrigins = given.AllowedOrigins;
   MergeNumber(Width, given.Width);
   MergeNumber(Height, given.Height);
   MergeNumber(MinWidth, given.MinWidth);

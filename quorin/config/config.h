@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quorin/lib/core/error.h"
 #include "quorin/lib/interfaces/interfaces.h"
@@ -31,6 +32,10 @@ struct AppConfig {
   int MaxWidth = 0;
   int MaxHeight = 0;
   bool DisableInspector = false;
+  // Exceptions to "only the application's own page reaches the backend": origins such as
+  // "https://app.example.com" whose pages may be shown in the window and call the backend, and
+  // whose frames get a channel of their own. Empty (the default): none.
+  std::vector<std::string> AllowedOrigins = {};
 };
 
 // The merged configuration. Its fields may still be changed (a "prod" build forces
@@ -40,7 +45,8 @@ class Config final : public AppConfig, public interfaces::AppConfig {
   // The defaults: 800 by 600, "My Quorin App", the default page, resizable, no limits.
   Config();
 
-  // Takes the given texts if not empty, the given numbers if not 0, and both switches always.
+  // Takes the given texts and lists if not empty, the given numbers if not 0, and both switches
+  // always.
   // Never fails.
   Error merge(const config::AppConfig& given);
 
@@ -58,6 +64,7 @@ class Config final : public AppConfig, public interfaces::AppConfig {
   bool GetResizable() const override { return Resizable; }
   std::string GetTitle() const override { return Title; }
   int GetWidth() const override { return Width; }
+  std::vector<std::string> GetAllowedOrigins() const override { return AllowedOrigins; }
 };
 
 // The defaults with `given` (if any) merged in.

@@ -29,6 +29,7 @@ TEST(ConfigTest, DefaultsWithoutConfiguration) {
   EXPECT_EQ(contract.GetJS(), "");
   EXPECT_EQ(contract.GetCSS(), "");
   EXPECT_EQ(contract.GetColour(), "");
+  EXPECT_TRUE(contract.GetAllowedOrigins().empty());
   EXPECT_EQ(c->HTML, DefaultHTML());
 }
 

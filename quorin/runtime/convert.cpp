@@ -9,6 +9,11 @@ Error CannotConvert(const Value& from, const std::string& to_type) {
                 to_type.c_str());
 }
 
+Error HasFraction(const Value& from, const std::string& to_type) {
+  return Errorf("value %s has a fraction and cannot be converted to type %s", from.ToText().c_str(),
+                to_type.c_str());
+}
+
 }  // namespace detail
 
 namespace {

@@ -5,9 +5,10 @@
 // Store types: bool, the integer types (not the character types), float, double, std::string,
 // quorin::Value, and std::vector / std::map<std::string, ...> of store types.
 //
-// FromValue decodes leniently the way a decoded JSON value is read into a typed variable: any
-// number goes into any numeric type (fractions truncated towards zero, values out of range
-// refused), null gives the zero value, lists and maps are converted element by element.
+// FromValue decodes exactly, so that a store and the page never disagree on its value: a number
+// goes into an integer type only when it is whole and in range (2.5 into an int is refused, not
+// made 2), into a floating type when in range; null gives the zero value; lists and maps are
+// converted element by element. (Call arguments have conversions of their own, in binding.)
 
 #include <cmath>
 #include <concepts>
@@ -64,6 +65,8 @@ constexpr bool IsStoreType() {
 
 // "value of type %s cannot be converted to type %s"
 Error CannotConvert(const Value& from, const std::string& to_type);
+// "value 2.5 has a fraction and cannot be converted to type %s"
+Error HasFraction(const Value& from, const std::string& to_type);
 
 }  // namespace detail
 
@@ -113,10 +116,11 @@ std::expected<T, Error> FromValue(const Value& v) {
       if (v.type() == Value::Type::Uint && std::in_range<T>(v.as_uint())) return static_cast<T>(v.as_uint());
       if (v.type() == Value::Type::Double) {
         // Bounds are powers of two, exact as doubles; NaN fails both comparisons.
-        const double t = std::trunc(v.as_double());
+        const double d = v.as_double();
         const double top = std::ldexp(1.0, std::numeric_limits<T>::digits);
         const double bottom = std::is_signed_v<T> ? -top : 0.0;
-        if (t >= bottom && t < top) return static_cast<T>(t);
+        if (std::isfinite(d) && d != std::trunc(d)) return std::unexpected(detail::HasFraction(v, TypeName<T>()));
+        if (d >= bottom && d < top) return static_cast<T>(d);
       }
     } else if constexpr (std::is_floating_point_v<T>) {
       if (v.is_number()) {

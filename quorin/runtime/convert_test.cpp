@@ -51,8 +51,14 @@ TEST(TypeNameTest, NamesStoreTypes) {
 TEST(FromValueTest, ReadsDecodedValuesIntoTypes) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
-      {"fraction truncated", [] { return Show(FromValue<int>(Value(7.9))); }, "7"},
-      {"negative fraction truncated", [] { return Show(FromValue<int>(Value(-7.9))); }, "-7"},
+      {"fraction refused", [] { return Show(FromValue<int>(Value(2.5))); },
+       "error: value 2.5 has a fraction and cannot be converted to type int"},
+      {"negative fraction refused", [] { return Show(FromValue<int>(Value(-7.9))); },
+       "error: value -7.9 has a fraction and cannot be converted to type int"},
+      {"whole float64 into int", [] { return Show(FromValue<int>(Value(7.0))); }, "7"},
+      {"fraction in a list", [] { return Show(FromValue<std::vector<int>>(Value(List{1.0, 1.5}))); },
+       "error: value 1.5 has a fraction and cannot be converted to type int"},
+      {"fraction into float64", [] { return Show(FromValue<double>(Value(2.5))); }, "2.5"},
       {"integer value", [] { return Show(FromValue<short>(Value(std::int64_t{-3}))); }, "-3"},
       {"int out of range", [] { return Show(FromValue<int>(Value(1e12))); },
        "error: value of type float64 cannot be converted to type int"},
@@ -90,7 +96,9 @@ TEST(FromValueTest, ReadsDecodedValuesIntoTypes) {
 
 TEST(DecodeLikeTest, ReadsIntoThePrototypesType) {
   const Case cases[] = {
-      {"int64 truncates", [] { return ShowValue(DecodeLike(Value(7.9), Value(0))); }, "int64 7"},
+      {"int64 refuses a fraction", [] { return ShowValue(DecodeLike(Value(4.5), Value(0))); },
+       "error: value 4.5 has a fraction and cannot be converted to type int64"},
+      {"int64 whole", [] { return ShowValue(DecodeLike(Value(4.0), Value(0))); }, "int64 4"},
       {"uint64", [] { return ShowValue(DecodeLike(Value(7.0), Value(0u))); }, "uint64 7"},
       {"float64", [] { return ShowValue(DecodeLike(Value(7.5), Value(0.0))); }, "float64 7.5"},
       {"text", [] { return ShowValue(DecodeLike(Value("hi"), Value(""))); }, "string hi"},

@@ -1,6 +1,7 @@
 #include "quorin/runtime/store.h"
 
 #include "quorin/lib/core/json.h"
+#include "quorin/lib/logger/guard.h"
 #include "quorin/runtime/runtime.h"
 
 namespace quorin::runtime {
@@ -31,6 +32,20 @@ std::expected<Value, Error> StoreCore::readPageUpdate(const List& data) {
                                   data[0].DecodedTypeName().c_str()));
   }
   return json::Read(data[0].as_string());
+}
+
+void StoreCore::reportThrow(const std::string& name, std::string_view role) {
+  logger::ReportThrow(nullptr, "store " + name + ": " + std::string(role));
+}
+
+void StoreCore::handleError(const Error& err) const {
+  auto handler = errorHandler();
+  if (!handler) return;
+  try {
+    handler(err);
+  } catch (...) {
+    reportThrow(name_, "error handler");
+  }
 }
 
 }  // namespace detail

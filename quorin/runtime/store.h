@@ -16,9 +16,18 @@
 //   subscribers are still told, but no event is sent, since the page could not read it.
 // - A page update whose first data value is missing or not a text is a decoding error like any
 //   other: it goes to the error handler, or the subscribers are told the unchanged value.
+// - A page value is decoded exactly (convert.h): 2.5 or "x" for a Store<int>, 4.5 for a dynamic
+//   store of an int64, is a decoding error and the store keeps its value.
+// - Writers take turns: Set, Update and the applying of a page update each hold the store's write
+//   lock from start to end, so an Update's read and set are one step (64 concurrent increments
+//   end 64 higher) and the page receives the values in the order in which they were stored.
+// - A subscriber, updater or error handler that throws is logged without prefix ("store counter:
+//   subscriber threw: ..."), the others go on; a throwing updater sets nothing.
 //
 // Any thread. The store's lock guards the value, the subscribers and the error handler; it is never
 // held while a subscriber, an updater or the error handler runs, nor while the event is emitted.
+// The write lock is held while an updater runs and while the event is emitted: an updater may use
+// its own store, but must not wait for another task that writes to it. It is recursive.
 // Subscribers run each on a task of its own, started in subscription order.
 
 #include <concepts>
@@ -27,6 +36,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -61,6 +71,10 @@ class StoreCore {
   void listenForPageUpdates(interfaces::EventCallback listener) const;
   // The page's value, read from an update's data: its first value must be a JSON text.
   static std::expected<Value, Error> readPageUpdate(const List& data);
+  // "store <name>: <role> threw: <text>", at error level. Call only inside a catch block.
+  static void reportThrow(const std::string& name, std::string_view role);
+  // Calls the error handler, if any, with `err`; a throw of it is reported.
+  void handleError(const Error& err) const;
 
   StoreErrorHandler errorHandler() const {
     std::lock_guard lock(mu_);
@@ -70,6 +84,7 @@ class StoreCore {
 
   mutable std::mutex mu_;
   StoreErrorHandler errorHandler_;  // guarded by mu_
+  std::recursive_mutex writeMu_;    // one writer at a time: Set, Update, a page update
 
  private:
   const std::string name_;
@@ -93,6 +108,7 @@ class Store : public detail::StoreCore, public std::enable_shared_from_this<Stor
     if constexpr (kDynamic) {
       if (auto err = checkType(value)) return err;
     }
+    std::lock_guard write(writeMu_);
     return store(std::move(value));
   }
 
@@ -103,12 +119,13 @@ class Store : public detail::StoreCore, public std::enable_shared_from_this<Stor
     if (auto err = checkType(value)) return err;
     auto typed = FromValue<T>(value);
     if (!typed) return typed.error();
+    std::lock_guard write(writeMu_);
     return store(std::move(*typed));
   }
 
-  // Calls `updater` with the current value on the caller's task and sets its result. An error of
-  // that Set goes to the error handler (when there is one). Reading and setting are two steps: of
-  // two updates at the same time, both may start from the same value.
+  // Calls `updater` with the current value on the caller's task and sets its result, holding the
+  // write lock throughout, so no other write comes between. An error of that Set goes to the error
+  // handler (when there is one). An updater that throws is logged and sets nothing.
   template <typename F>
   void Update(F updater) {
     constexpr CallableFault fault = UpdaterFault<T, F>();
@@ -128,14 +145,20 @@ class Store : public detail::StoreCore, public std::enable_shared_from_this<Stor
         if (!message.empty()) FailCheck(message);
       }
       Error err;
-      if constexpr (kDynamic) {
-        err = Set(ToValue(invokeWith(updater, Get())));
-      } else {
-        err = Set(invokeWith(updater, Get()));
+      {
+        std::lock_guard write(writeMu_);
+        try {
+          if constexpr (kDynamic) {
+            err = Set(ToValue(invokeWith(updater, Get())));
+          } else {
+            err = Set(invokeWith(updater, Get()));
+          }
+        } catch (...) {
+          reportThrow(name(), "updater");
+          return;
+        }
       }
-      if (err) {
-        if (auto handler = errorHandler()) handler(err);
-      }
+      if (err) handleError(err);
     }
   }
 
@@ -220,12 +243,14 @@ class Store : public detail::StoreCore, public std::enable_shared_from_this<Stor
   void onPageUpdate(const List& data) {
     auto page = readPageUpdate(data);
     auto decoded = page ? decode(*page) : std::unexpected(page.error());
+    if (!decoded && hasErrorHandler()) {
+      handleError(decoded.error());
+      return;
+    }
+    std::lock_guard write(writeMu_);
     if (decoded) {
       std::lock_guard lock(mu_);
       data_ = std::move(*decoded);
-    } else if (auto handler = errorHandler()) {
-      handler(decoded.error());
-      return;
     }
     notify();
   }
@@ -243,7 +268,13 @@ class Store : public detail::StoreCore, public std::enable_shared_from_this<Stor
       callbacks = callbacks_;
     }
     for (auto& callback : callbacks) {
-      Go([callback = std::move(callback), value = Get()]() mutable { callback(value); });
+      Go([callback = std::move(callback), value = Get(), name = name()]() mutable {
+        try {
+          callback(value);
+        } catch (...) {
+          reportThrow(name, "subscriber");
+        }
+      });
     }
   }
 

@@ -14,6 +14,7 @@ namespace {
 
 using testing::FakeEventManager;
 using testing::FakeRenderer;
+using testing::LogCapture;
 using testing::Recorder;
 using Emitted = FakeEventManager::Emitted;
 
@@ -188,6 +189,44 @@ TEST_F(StoreTest, UndecodablePageUpdateGoesToTheErrorHandler) {
   events_.Fire(kFromPage, {"5"});
 }
 
+// A store of `initial`'s type receives `page` from the page: its value afterwards, and what its
+// error handler received ("" when nothing).
+template <typename T>
+std::string AfterPageSends(StoreProvider& provider, FakeEventManager& events, T initial, const char* page) {
+  auto store = provider.New("counter", std::move(initial));
+  std::string error;
+  store->OnError([&](const Error& err) { error = err.message(); });
+  events.Fire(kFromPage, {page});
+  return ToValue(store->Get()).ToText() + " | " + error;
+}
+
+// The page's value must fit the store's type exactly; anything else keeps the stored value.
+TEST_F(StoreTest, PageValuesDecodeExactly) {
+  struct Case {
+    const char* name;
+    std::function<std::string(StoreProvider&, FakeEventManager&)> run;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"fraction into int", [](auto& p, auto& e) { return AfterPageSends(p, e, 3, "2.5"); },
+       "3 | value 2.5 has a fraction and cannot be converted to type int"},
+      {"text into int", [](auto& p, auto& e) { return AfterPageSends(p, e, 3, "\"x\""); },
+       "3 | value of type string cannot be converted to type int"},
+      {"fraction into dynamic int64", [](auto& p, auto& e) { return AfterPageSends(p, e, Value(3), "4.5"); },
+       "3 | value 4.5 has a fraction and cannot be converted to type int64"},
+      {"fraction inside a list",
+       [](auto& p, auto& e) { return AfterPageSends(p, e, std::vector<int>{1}, "[2,2.5]"); },
+       "[1] | value 2.5 has a fraction and cannot be converted to type int"},
+      {"whole number into int", [](auto& p, auto& e) { return AfterPageSends(p, e, 3, "4"); }, "4 | "},
+      {"whole, written with a fraction", [](auto& p, auto& e) { return AfterPageSends(p, e, 3, "4.0"); }, "4 | "},
+      {"fraction into double", [](auto& p, auto& e) { return AfterPageSends(p, e, 1.0, "2.5"); }, "2.5 | "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.run(rt_->Store, events_), c.want);
+  }
+}
+
 TEST_F(StoreTest, UndecodablePageUpdateWithoutHandlerNotifiesTheUnchangedValue) {
   auto store = rt_->Store.New("counter", 3);
   Recorder<int> calls;
@@ -258,6 +297,52 @@ TEST_F(StoreTest, LockIsFreeWhileUserCodeAndEmitRun) {
   store->OnError([&](const Error&) { store->OnError(nullptr); store->Set(store->Get() + 1); });
   events_.Fire(kFromPage, {"\"x\""});
   EXPECT_EQ(store->Get(), 3);
+}
+
+TEST_F(StoreTest, ConcurrentUpdatesLoseNothing) {
+  auto store = rt_->Store.New("counter", 0);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 64; ++i) {
+    threads.emplace_back([&] {
+      store->Update([](int v) {
+        std::this_thread::yield();  // widens the gap between reading and setting
+        return v + 1;
+      });
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(store->Get(), 64);
+  // The page hears every value, in the order stored.
+  auto emitted = events_.emitted();
+  ASSERT_EQ(emitted.size(), 64u);
+  EXPECT_EQ(emitted.back(), (Emitted{kToPage, {"64"}}));
+}
+
+// What an application's callables throw is logged, and ends neither the store nor the process.
+TEST_F(StoreTest, ThrowingCallablesAreLoggedAndTheOthersGoOn) {
+  LogCapture logs;
+  auto store = rt_->Store.New("counter", 1);
+  Recorder<int> calls;
+  store->Subscribe([](int) { throw std::runtime_error("subscriber broke"); });
+  store->Subscribe([&](int v) { calls.Add("after", v); });
+
+  EXPECT_EQ(store->Set(2), Error());
+  ASSERT_TRUE(calls.WaitFor(1));
+  EXPECT_TRUE(logs.WaitForLine("level=error msg=\"store counter: subscriber threw: subscriber broke\""));
+
+  store->Update([](int) -> int { throw std::runtime_error("updater broke"); });
+  EXPECT_EQ(store->Get(), 2);
+  EXPECT_TRUE(logs.WaitForLine("level=error msg=\"store counter: updater threw: updater broke\""));
+
+  store->OnError([](const Error&) { throw 7; });
+  events_.Fire(kFromPage, {"\"x\""});
+  EXPECT_TRUE(logs.WaitForLine(
+      "level=error msg=\"store counter: error handler threw: an exception that is not a std::exception\""));
+
+  // Still in working order.
+  store->Update([](int v) { return v + 1; });
+  EXPECT_EQ(store->Get(), 3);
+  ASSERT_TRUE(calls.WaitFor(2));
 }
 
 std::string Today() {

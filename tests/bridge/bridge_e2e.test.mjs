@@ -1,78 +1,19 @@
 // Front-end development against the real backend, as a developer does it: the bridge build of
 // Marbleway, the front-end's Vite dev server with the bridge client, and Chromium opening the page.
 // MARBLEWAY_BRIDGE names the bridge executable (default: build/marbleway-bridge).
-import { spawn } from 'node:child_process';
 import { createServer } from 'node:http';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { eventually, launchChromium } from '../../frontend/test/chromium.mjs';
+import { logEntries, startBridge as startBridgeBuild, startProcess, stop, waitForLine } from './processes.mjs';
 
 const repo = fileURLToPath(new URL('../../', import.meta.url));
 const frontend = fileURLToPath(new URL('../../frontend/', import.meta.url));
 const bridgeExecutable = process.env.MARBLEWAY_BRIDGE || `${repo}build/marbleway-bridge`;
 
-// A child process whose standard output is kept as lines, to wait for and to check.
-function startProcess(command, args, options) {
-  const child = spawn(command, args, { ...options, stdio: ['ignore', 'pipe', 'pipe'] });
-  const proc = { child, lines: [], errors: '', exit: null };
-  let partial = '';
-  child.stdout.setEncoding('utf8');
-  child.stdout.on('data', (chunk) => {
-    const parts = (partial + chunk).split('\n');
-    partial = parts.pop();
-    proc.lines.push(...parts);
-  });
-  child.stderr.setEncoding('utf8');
-  child.stderr.on('data', (chunk) => { proc.errors += chunk; });
-  child.on('exit', (code, signal) => { proc.exit = { code, signal }; });
-  child.on('error', (e) => { proc.exit = { code: null, signal: null, error: e.message }; });
-  return proc;
-}
-
-// The first line matching `pattern`, once it is there; fails early if the process has ended.
-async function waitForLine(proc, pattern, timeoutMs, what) {
-  return eventually(() => {
-    const line = proc.lines.find((l) => pattern.test(l));
-    if (!line && proc.exit) {
-      throw new Error(`process ended (${JSON.stringify(proc.exit)}) before ${what}:\n` +
-        `${proc.lines.join('\n')}\n${proc.errors}`);
-    }
-    return line;
-  }, timeoutMs, what);
-}
-
-// Asks a process to end (SIGTERM), and kills it when it has not within two seconds.
-async function stop(proc) {
-  if (!proc || proc.exit) {
-    return;
-  }
-  proc.child.kill('SIGTERM');
-  try {
-    await eventually(() => proc.exit, 2000, 'the process to end');
-  } catch {
-    proc.child.kill('SIGKILL');
-  }
-}
-
-// The messages of the bridge's key=value log lines, as [level, message].
-function logEntries(proc) {
-  return proc.lines.flatMap((line) => {
-    const m = /^time="[^"]*" level=(\w+) msg="((?:[^"\\]|\\.)*)"/.exec(line);
-    return m ? [[m[1], m[2]]] : [];
-  });
-}
-
 // The bridge build, listening on 127.0.0.1:`port` (0: a free port); resolves once it serves.
-async function startBridge(port) {
-  const bridge = startProcess(bridgeExecutable, [], {
-    env: { ...process.env, QUORIN_BRIDGE_ADDRESS: `127.0.0.1:${port}` },
-  });
-  const listening = await waitForLine(bridge, /\[Bridge\] Listening on port \d+"/, 10000, 'the bridge listening');
-  await waitForLine(bridge, /\[Bridge\] The frontend will connect automatically\."/, 5000, 'the bridge started');
-  bridge.port = Number(/Listening on port (\d+)/.exec(listening)[1]);
-  return bridge;
-}
+const startBridge = (port) => startBridgeBuild(bridgeExecutable, port);
 
 // The dev server may reload the page once while it prepares dependencies; a read that meets the
 // reload is simply not there yet.
@@ -123,8 +64,12 @@ describe('Marbleway in a browser through the development bridge', () => {
 
   test('a click on the logo shows "Hello World!" from the backend, on a second page too', async () => {
     const first = await openMarbleway();
+    // The page talks to its own origin; the dev server proxies /quorin/ to the bridge.
     assert.equal(await first.page.evaluate(() => window.quorinbridge.websocket.url),
-      `ws://127.0.0.1:${bridge.port}/bridge`);
+      `${url.replace(/^http/, 'ws')}quorin/bridge`);
+    // Dark, as in the window: the application's colour, from the bridge.
+    assert.equal(await first.page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor),
+      'rgb(19, 19, 19)');
     await first.page.click('.home img');
     await eventually(async () => (await heading(first.page)) === 'Hello World!', 5000, 'the answer');
 

@@ -5,11 +5,17 @@ installed package only, and run it in a window (under a virtual display when the
 page calls a bound function and a method; the application prints what it got and closes itself."""
 
 import argparse
+import base64
 import os
 import shutil
+import signal
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
+import time
+import urllib.request
 
 EXPECTED = 'consumer: add(2, 3) = 5; Greeter.Greet("quorin") = "Hello, quorin!"'
 
@@ -44,6 +50,125 @@ def mentions(root, needles):
     return found
 
 
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def eventually(check, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = check()
+        if value:
+            return value
+        time.sleep(0.05)
+    fail("timed out after %d s waiting for %s" % (timeout, what))
+
+
+def http_get(url):
+    with urllib.request.urlopen(url, timeout=10) as reply:
+        return reply.status, reply.read().decode("utf-8")
+
+
+def first_socket_message(port, path, origin):
+    """Opens a WebSocket on localhost:port/path and returns the first text message's start."""
+    with socket.create_connection(("localhost", port), timeout=10) as conn:
+        key = base64.b64encode(os.urandom(16)).decode()
+        conn.sendall(("GET %s HTTP/1.1\r\nHost: localhost:%d\r\nUpgrade: websocket\r\n"
+                      "Connection: Upgrade\r\nSec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n"
+                      "Origin: %s\r\n\r\n" % (path, port, key, origin)).encode())
+        data = b""
+        while b"\r\n\r\n" not in data:
+            chunk = conn.recv(4096)
+            if not chunk:
+                fail("the WebSocket upgrade through the dev server was not answered")
+            data += chunk
+        head, _, rest = data.partition(b"\r\n\r\n")
+        if not head.startswith(b"HTTP/1.1 101"):
+            fail("the WebSocket upgrade through the dev server failed: %r" % head[:200])
+        while len(rest) < 18:
+            rest += conn.recv(4096)
+        length = rest[1] & 0x7f  # the server's frames are not masked
+        start = 2 if length < 126 else 4 if length == 126 else 10
+        return rest[start:start + 8].decode("utf-8", "replace")
+
+
+def dev_loop(cmake, app_build, prefix, vite_from):
+    """The application's dev target from the installed helper: both addresses printed, the page
+    served with the bridge client first, /quorin/ proxied to the backend (files and WebSocket),
+    the backend restarted when its executable is rebuilt, both stopped by Ctrl-C."""
+    page_port, bridge_port = free_port(), free_port()
+    env = dict(os.environ, QUORIN_DEV_PORT=str(page_port), QUORIN_BRIDGE_ADDRESS="127.0.0.1:%d" % bridge_port,
+               QUORIN_VITE_FROM=vite_from)
+    dev = subprocess.Popen([cmake, "--build", app_build, "--target", "dev"], stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, text=True, env=env,
+                           start_new_session=True)
+    lines = []
+    reader = threading.Thread(target=lambda: lines.extend(iter(dev.stdout.readline, "")), daemon=True)
+    reader.start()
+
+    def line(needle):
+        return next((l for l in lines if needle in l), None)
+
+    try:
+        page = "http://localhost:%d/" % page_port
+        eventually(lambda: line("quorin: page     " + page), 60, "the page address")
+        backend = eventually(lambda: line("quorin: backend  "), 5, "the backend address")
+        if "on ws://127.0.0.1:%d/bridge (pid " % bridge_port not in backend:
+            fail("unexpected backend line: " + backend)
+        first_pid = int(backend.rsplit("(pid ", 1)[1].rstrip(")\n"))
+        eventually(lambda: line("[Bridge] Bridge mode started."), 10, "the backend to serve")
+
+        status, html = http_get(page)
+        client_tag = '<script src="/quorin/bridge_client.js" data-address="/quorin/bridge"></script>'
+        if status != 200 or client_tag not in html or html.index(client_tag) > html.index("</head>"):
+            fail("the page does not load the bridge client first:\n" + html)
+        # Vite serves the inline starter as a module of its own.
+        starter = html.split('<script type="module" src="/index.html?html-proxy', 1)[-1].split('"', 1)[0]
+        module = http_get(page + "index.html?html-proxy" + starter.replace("&amp;", "&"))[1]
+        if "window.quorinbridge.ready(() => import(" not in module or "/page.js" not in module:
+            fail("the page's script does not wait for the bridge:\n" + html + "\n" + module)
+        with open(os.path.join(prefix, "share/quorin/bridge_client.js")) as f:
+            if http_get(page + "quorin/bridge_client.js") != (200, f.read()):
+                fail("the dev server does not pass on the bridge's client")
+        if http_get(page + "quorin/background.css") != (200, ":where(html){background-color:#203040}\n"):
+            fail("the dev server does not pass on the application's background colour")
+        if first_socket_message(page_port, "/quorin/bridge", page.rstrip("/")) != "w// The ":
+            fail("the WebSocket through the dev server does not start with the page runtime")
+
+        # A rebuild replaces the executable; the backend comes back with a new process.
+        exe = os.path.join(app_build, "consumer-bridge")
+        shutil.copy2(exe, exe + ".new")
+        os.replace(exe + ".new", exe)
+        restarted = eventually(lambda: line("backend restarted (pid "), 15, "the backend to restart")
+        second_pid = int(restarted.rsplit("(pid ", 1)[1].split(")")[0])
+        if second_pid == first_pid:
+            fail("the backend was not started afresh")
+        eventually(lambda: len([l for l in lines if "[Bridge] Bridge mode started." in l]) == 2, 10,
+                   "the restarted backend to serve")
+        if http_get(page + "quorin/background.css")[0] != 200:
+            fail("the restarted backend is not reached through the dev server")
+
+        os.killpg(dev.pid, signal.SIGINT)  # Ctrl-C in the terminal
+        try:
+            dev.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            fail("the dev loop did not end on Ctrl-C:\n" + "".join(lines))
+
+        def gone():
+            try:
+                os.kill(second_pid, 0)
+                return False
+            except ProcessLookupError:
+                return True
+        eventually(gone, 10, "the backend to end with the dev loop")
+    finally:
+        if dev.poll() is None:
+            os.killpg(dev.pid, signal.SIGKILL)
+    print("".join(lines[-5:]), flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", required=True)
@@ -53,6 +178,7 @@ def main():
     parser.add_argument("--generator", required=True)
     parser.add_argument("--cxx", required=True)
     parser.add_argument("--cmake", default="cmake")
+    parser.add_argument("--vite-from", help="a folder whose node_modules holds Vite, for the dev loop")
     args = parser.parse_args()
     build_dir = os.path.realpath(args.build_dir)
     source_dir = os.path.realpath(args.source_dir)
@@ -73,10 +199,14 @@ def main():
         app = os.path.join(tmp, "app")
         shutil.copytree(args.app, app)
         app_build = os.path.join(tmp, "app-build")
-        run("configure", [args.cmake, "-S", app, "-B", app_build, "-G", args.generator,
-                          "-DCMAKE_BUILD_TYPE=Release", "-DCMAKE_CXX_COMPILER=" + args.cxx,
-                          "-DCMAKE_PREFIX_PATH=" + prefix,
-                          "-DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF"], 120, cwd=tmp)
+        configure = [args.cmake, "-S", app, "-B", app_build, "-G", args.generator,
+                     "-DCMAKE_BUILD_TYPE=Release", "-DCMAKE_CXX_COMPILER=" + args.cxx,
+                     "-DCMAKE_PREFIX_PATH=" + prefix, "-DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF"]
+        for part in ["share/quorin/quorin_vite.mjs", "share/quorin/quorin_dev.mjs",
+                     "lib/cmake/quorin/QuorinDev.cmake"]:
+            if not os.path.isfile(os.path.join(prefix, part)):
+                fail("the install has no " + part)
+        run("configure", configure, 120, cwd=tmp)
         with open(os.path.join(app_build, "CMakeCache.txt")) as f:
             cache = f.read()
         if "quorin_DIR:PATH=%s/lib/cmake/quorin" % prefix not in cache:
@@ -92,6 +222,8 @@ def main():
         lines = [l for l in result.stdout.splitlines() if l.startswith("consumer: ")]
         if lines != [EXPECTED]:
             fail("expected the one report %r, got %r" % (EXPECTED, lines))
+        if args.vite_from:
+            dev_loop(args.cmake, app_build, prefix, os.path.realpath(args.vite_from))
     print("PASS", flush=True)
 
 

@@ -316,6 +316,10 @@ def check_malformed(probe):
     print("  %d characters echoed in %d ms" % (done["huge_length"], done["huge_ms"]), flush=True)
     check(done["last"] == {"resolved": "still answering"}, "the last call: %s" % done["last"])
     check(done["refused"] == 0, "the page refused %d answers" % done["refused"])
+    # Refused calls whose identifier could be read are answered with the reason.
+    want = {"nb-1": "bindingName not given in call", "nb-2": "bindingName not given in call",
+            "nb-3": "json: cannot unmarshal number into payload member bindingName of type string"}
+    check(done["hand_made"] == want, "answers to the refused calls: %s" % done["hand_made"])
 
 
 def main():

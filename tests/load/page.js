@@ -33,15 +33,23 @@
 
   // Every result the renderer delivers passes here. The page runtime refuses one whose identifier
   // it does not know, which is how a duplicated answer would show.
+  // The refused calls of case 3 that carry an identifier are answered with the reason, though
+  // the runtime never made them: those answers are kept apart.
   var delivered = 0;
   var refused = 0;
+  var handMade = {};
   var callback = window.quorin._.Callback;
   window.quorin._.Callback = function (text) {
     delivered++;
     try {
       return callback(text);
     } catch (e) {
-      refused++;
+      var answer = JSON.parse(decodeURIComponent(text.replace(/[0-9a-f]{2}/g, '%$&')));
+      if (/^nb-/.test(answer.callbackid)) {
+        handMade[answer.callbackid] = answer.error;
+      } else {
+        refused++;
+      }
       throw e;
     }
   };
@@ -140,7 +148,7 @@
     await report({ phase: 'case2', state: 'unblocked', value: b.value, ms: Math.round(b.ms) });
   }
 
-  // 3. Messages outside the protocol, posted straight to the handler, then calls whose texts
+  // 3. Messages outside the protocol, posted straight to the channel, then calls whose texts
   // carry what a text can hold.
   var hugeLength = 8 * 1024 * 1024;
   function bigText() {
@@ -189,7 +197,7 @@
 
   // The waits are long because a sanitizer build takes over a minute over the 8 MiB texts.
   async function malformedMessages() {
-    var post = function (value) { window.webkit.messageHandlers.external.postMessage(value); };
+    var post = function (value) { window.external.invoke(value); };
     var thrown = {};
     // The engine may refuse a value by throwing or through the promise postMessage returns.
     function postAll(table) {
@@ -244,7 +252,7 @@
     var last = await settled(P.Echo('still answering'), 60000);
     await report({
       phase: 'case3', state: 'done', echoed: echoed, huge: huge, huge_length: big.length,
-      huge_ms: hugeMs, last: last, refused: refused,
+      huge_ms: hugeMs, last: last, refused: refused, hand_made: handMade,
     });
   }
 

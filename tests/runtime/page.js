@@ -15,14 +15,17 @@
     return JSON.stringify(value) + ' ' + typeof value;
   }
 
-  // 0 is falsy: neither stored nor sent. The greeting is sent to the backend at once.
-  var counter = new window.quorin.Store.New('counter', 0);
+  // Without an initial value nothing is sent; with one, even 0, it is. The greeting is sent to the
+  // backend at once.
+  var counter = new window.quorin.Store.New('counter');
   counter.subscribe(function (value) { report('page-sub1 ' + show(value)); });
   counter.subscribe(function (value) { report('page-sub2 ' + show(value)); });
   var greeting = new window.quorin.Store.New('greeting', 'hello from the page');
   greeting.subscribe(function (value) { report('page-greeting ' + JSON.stringify(value)); });
 
-  var early = new window.quorin.Store.New('early', 0);
+  var early = new window.quorin.Store.New('early');
+  new window.quorin.Store.New('zero', 0);
+  var fragile = new window.quorin.Store.New('fragile');
 
   var Events = window.quorin.Events;
   Events.On('backend:hello', function () {
@@ -42,6 +45,10 @@
       report('page-early ' + String(value));
       return 4;
     });
+  });
+  Events.On('test:page-fragile', function () {
+    fragile.set(1);
+    Events.Emit('page:fragile');
   });
   Events.On('test:ping', function (n) { report('pong ' + n); });
 

@@ -120,10 +120,12 @@ def check_start(app):
         if not app.changed.wait_for(lambda: app.lines, TIMEOUT) or \
                 app.lines[0] != "Runtime Probe - Debug Build":
             fail("not a debug build: %r" % app.lines[:1])
-    # A truthy initial value goes to the backend; the greeting exchange is started by the backend
-    # listener for quorin:ready that QuorinInit registered, and answered by the page.
+    # An initial value goes to the backend, a falsy one too (0 replaces the backend's 5); the
+    # greeting exchange is started by the backend listener for quorin:ready that QuorinInit
+    # registered, and answered by the page.
     app.expect("page-loaded",
                'backend-greeting "hello from the page"',
+               "backend-zero 0",
                'page-got backend:hello ["from the backend",42,true,["a","b"]]',
                'backend-got page:hello ["from the page",7,{"k":"v"},null]')
 
@@ -135,6 +137,21 @@ def check_early(app):
     app.expect("backend-early 3")
     app.send("page-early")
     app.expect("page-early undefined", "backend-early 4")
+
+
+def check_throwing_callables(app):
+    print("a throwing store subscriber and event listener end nothing", flush=True)
+    app.send("page-fragile")
+    app.expect("backend-fragile-sub 1", "backend-fragile-listener")
+    for line in ('level=error msg="store fragile: subscriber threw: fragile subscriber broke"',
+                 'level=error msg="[Events] listener of event \'page:fragile\' threw: '
+                 'fragile listener broke"'):
+        with app.changed:
+            if not app.changed.wait_for(lambda: any(l.endswith(line) for l in app.lines), TIMEOUT):
+                fail("not logged: " + line)
+    # The page's bound calls are still answered.
+    app.send("ping 0")
+    app.expect("pong 0")
 
 
 def check_stores(app):
@@ -232,7 +249,8 @@ def check_close(app):
     logged = [l for l in lines if l.startswith("level=")]
     if logged[-1] != wanted[-1]:
         fail("the last log line is %r" % logged[-1])
-    bad = [l for l in logged if l.split(" ", 1)[0] not in ("level=debug", "level=info")]
+    bad = [l for l in logged if l.split(" ", 1)[0] not in ("level=debug", "level=info")
+           and " threw: " not in l]
     if bad:
         fail("lines above level info: %s" % bad)
     if xdotool("search", "--name", "^Zähler"):
@@ -247,6 +265,7 @@ def main():
     try:
         check_start(app)
         check_early(app)
+        check_throwing_callables(app)
         check_stores(app)
         check_texts(app)
         check_title(app)

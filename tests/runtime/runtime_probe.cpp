@@ -8,13 +8,16 @@
 //     greeting)
 //   page stores, asked through events: "page-set N", "page-update" (doubles), "page-null" (the
 //     counter); "page-greet" (appends " back" to the greeting); "page-early" (reports the page's
-//     value of the store the backend set before the page existed, then sets 4)
-//   "ping N" (the page answers "pong N"), "title TEXT", "close".
+//     value of the store the backend set before the page existed, then sets 4); "page-fragile"
+//     (the page sets the store "fragile" and emits "page:fragile": one backend subscriber and one
+//     listener of each throw, the others report)
+//   "ping N" (the page answers "pong N" through a bound call), "title TEXT", "close".
 
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +49,8 @@ struct Tester {
   std::shared_ptr<quorin::runtime::Store<int>> counter;
   std::shared_ptr<quorin::runtime::Store<std::string>> greeting;
   std::shared_ptr<quorin::runtime::Store<int>> early;
+  std::shared_ptr<quorin::runtime::Store<int>> zero;
+  std::shared_ptr<quorin::runtime::Store<int>> fragile;
 
   void Report(std::string text) { ::Report(text); }
 
@@ -63,6 +68,17 @@ struct Tester {
     early = rt->Store.New("early", 0);
     early->Subscribe([](int v) { ::Report("backend-early " + std::to_string(v)); });
     if (auto err = early->Set(3)) return err;
+
+    // The page creates its store of this name with the initial value 0, which it sends.
+    zero = rt->Store.New("zero", 5);
+    zero->Subscribe([](int v) { ::Report("backend-zero " + std::to_string(v)); });
+
+    // Callables that throw: logged, and the others go on.
+    fragile = rt->Store.New("fragile", 0);
+    fragile->Subscribe([](int) { throw std::runtime_error("fragile subscriber broke"); });
+    fragile->Subscribe([](int v) { ::Report("backend-fragile-sub " + std::to_string(v)); });
+    rt->Events.On("page:fragile", [](const quorin::List&) { throw std::runtime_error("fragile listener broke"); });
+    rt->Events.On("page:fragile", [](const quorin::List&) { ::Report("backend-fragile-listener"); });
 
     // Once the page's script has run, greet it; it answers with an event of its own.
     rt->Events.On("quorin:ready", [this](const quorin::List&) {
@@ -103,7 +119,7 @@ struct Tester {
         }
         if (auto err = greeting->Set(text->as_string())) ::Report("backend-error " + err.message());
       } else if (command == "page-update" || command == "page-null" || command == "page-greet" ||
-                 command == "page-early") {
+                 command == "page-early" || command == "page-fragile") {
         rt->Events.Emit("test:" + command);
       } else if (command == "ping") {
         rt->Events.Emit("test:ping", arg);
@@ -129,6 +145,5 @@ int main() {
       .JS = std::string(runtime_tests::PageJS()),
   });
   app->Bind(&tester);
-  app->Run();
-  return 0;
+  return app->Run() ? 1 : 0;
 }

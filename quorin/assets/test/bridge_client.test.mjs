@@ -97,3 +97,76 @@ test('when the backend goes away the client reconnects and is served afresh', as
     await server.stop();
   }
 });
+
+// The backend is restarted with one binding less and one more: only the connection is replaced.
+test('a reconnect keeps listeners, counts, heartbeats, stores and settles every call', async () => {
+  const server = await startBridgeServer((connection) => {
+    connection.send('w' + runtime);
+    connection.send('bmain.basic');
+    connection.send(server.connections.length === 1 ? 'bmain.Old.Gone' : 'bmain.Fresh');
+    connection.send(notify('quorin:bridge:session:started', ['127.0.0.1:1']));
+  });
+  const page = await browser.newPage();
+  try {
+    await page.setContent('<!DOCTYPE html><html><head></head><body></body></html>');
+    await page.evaluate((address) => { window.QUORIN_BRIDGE_ADDRESS = address; }, server.address);
+    await page.addScriptTag({ content: client });
+    await page.evaluate(() => new Promise((resolve) => window.quorinbridge.ready(resolve)));
+    await page.evaluate(() => {
+      const q = window.quorin;
+      window.__heard = { always: [], twice: [], store: [], sent: 0 };
+      q.Events.On('tick', (n) => window.__heard.always.push(n));
+      q.Events.OnMultiple('tick', (n) => window.__heard.twice.push(n), 2);
+      q._.AddIPCListener(() => { window.__heard.sent++; });
+      new q.Store.New('counter').subscribe((v) => window.__heard.store.push(v));
+      q.Events.Heartbeat('beat', 50, () => {});
+      window.__gone = window.backend.Old.Gone;
+      window.__settled = {};
+      const settle = (name, promise) => promise.then((v) => { window.__settled[name] = ['resolved', v]; },
+        (e) => { window.__settled[name] = ['rejected', e instanceof Error ? e.message : e]; });
+      window.__settle = settle;
+      settle('pending', window.backend.basic('across'));
+    });
+    const first = server.connections[0];
+    first.send(notify('tick', [1]));
+    await eventually(() => first.received.some((m) => m.includes('across')), 2000, 'the pending call sent');
+
+    // The backend goes away: the pending call settles at once, and so does one made while down.
+    first.close();
+    await eventually(() => page.evaluate(() => window.__settled.pending), 2000, 'the pending call settled');
+    await page.evaluate(() => window.__settle('down', window.backend.basic('while down')));
+    await eventually(() => server.connections.length === 2, 5000, 'the reconnect');
+    const second = server.connections[1];
+    await eventually(() => second.received.some((m) => m === '{"type":"event","payload":{"name":"beat","data":"[]"}}'),
+      2000, 'the heartbeat on the new connection');
+
+    second.send(notify('tick', [2]));
+    second.send(notify('tick', [3]));
+    second.send(notify('quorin:sync:store:updatedbybackend:counter', ['7']));
+    await eventually(() => page.evaluate(() => window.__heard.store.length === 1), 2000, 'the store change');
+    const state = await page.evaluate(() => ({
+      heard: window.__heard,
+      settled: window.__settled,
+      fresh: typeof window.backend.Fresh,
+      goneKept: window.backend.Old.Gone === window.__gone,
+    }));
+    assert.deepEqual(state.heard.always, [1, 2, 3]);
+    assert.deepEqual(state.heard.twice, [1, 2]);
+    assert.deepEqual(state.heard.store, [7]);
+    assert.ok(state.heard.sent > 2);
+    assert.deepEqual(state.settled, {
+      pending: ['rejected', 'the backend closed the connection'],
+      down: ['rejected', 'the backend closed the connection'],
+    });
+    assert.equal(state.fresh, 'function');
+    assert.equal(state.goneKept, true);
+    // The call made while down was never sent; a function the new backend lacks still calls it.
+    assert.equal(second.received.some((m) => m.includes('while down')), false);
+    await page.evaluate(() => { window.__gone(); });
+    await eventually(() => second.received.some((m) => m.includes('"bindingName":"main.Old.Gone"')), 2000,
+      'the call to the function no longer bound');
+  } finally {
+    await page.close();
+    await server.stop();
+  }
+});

@@ -606,18 +606,28 @@ describe('page stores', () => {
     await page.close();
   });
 
-  test('a falsy initial value is neither stored nor sent', async () => {
+  test('any initial value is stored and sent, falsy ones too; none or null sends nothing', async () => {
     const page = await loadedPage();
-    for (const initial of [0, '', false, null]) {
+    const cases = [
+      { args: [0], seen: 0, sent: ['0'] },
+      { args: [''], seen: '', sent: ['""'] },
+      { args: [false], seen: false, sent: ['false'] },
+      { args: [7], seen: 7, sent: ['7'] },
+      { args: [], seen: 'undefined', sent: [] },
+      { args: [undefined], seen: 'undefined', sent: [] },
+      { args: [null], seen: 'undefined', sent: [] },
+    ];
+    for (const c of cases) {
       await clearSent(page);
-      const seen = await page.evaluate((init) => {
+      const seen = await page.evaluate((args) => {
         let seen = 'not called';
-        const store = new window.quorin.Store.New('falsy', init);
+        const store = new window.quorin.Store.New('falsy', ...args);
         store.update((v) => { seen = v === undefined ? 'undefined' : v; return 'x'; });
         return seen;
-      }, initial);
-      assert.equal(seen, 'undefined', `initial ${JSON.stringify(initial)}`);
-      assert.deepEqual(await sentTexts(page), [frontend('falsy', '"x"')]);
+      }, c.args);
+      const label = `initial ${JSON.stringify(c.args)}`;
+      assert.equal(seen, c.seen, label);
+      assert.deepEqual(await sentTexts(page), [...c.sent, '"x"'].map((v) => frontend('falsy', v)), label);
     }
     await page.close();
   });

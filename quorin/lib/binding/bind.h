@@ -104,6 +104,7 @@ std::shared_ptr<const Bindable> DescribeObject(T* object, std::shared_ptr<const 
   bindable->owner = std::move(owner);
   using Plain = std::remove_const_t<T>;
   if constexpr (HasMethodList<Plain>) {
+    bindable->listsMethods = true;
     std::apply(
         [&](const auto&... entry) {
           (bindable->methods.push_back(MakeCallable<CallableTraits<decltype(entry.pointer)>>(

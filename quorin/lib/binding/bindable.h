@@ -49,6 +49,8 @@ class Bindable {
   std::optional<CallableDescriptor> function;
   // Kind "ptr": the object's methods, in any order, each already bound to the object.
   std::vector<CallableDescriptor> methods;
+  // Kind "ptr": its type has a QUORIN_METHODS list (without one, nothing of it is bound).
+  bool listsMethods = false;
   // Keeps a shared object alive while it is bound.
   std::shared_ptr<const void> owner;
 };

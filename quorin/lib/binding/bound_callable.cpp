@@ -20,6 +20,12 @@ std::string JsonShape(const Value& value) {
   return value.DecodedTypeName();
 }
 
+// "an object", "a number".
+std::string Article(const std::string& noun) {
+  const bool vowel = !noun.empty() && std::string_view("aeiou").find(noun[0]) != std::string_view::npos;
+  return (vowel ? "an " : "a ") + noun;
+}
+
 }  // namespace
 
 BoundCallable::BoundCallable(std::string fullName, std::string label, bool isMethod,
@@ -75,7 +81,7 @@ std::expected<Results, Error> BoundCallable::call(std::string_view data) const {
     arguments = std::move(decoded->as_list());
   } else if (!decoded->is_null()) {
     return std::unexpected(Errorf("Invalid data passed to method call: %s",
-                                  ("cannot read a " + JsonShape(*decoded) +
+                                  ("cannot read " + Article(JsonShape(*decoded)) +
                                    " as the argument list")
                                       .c_str()));
   }

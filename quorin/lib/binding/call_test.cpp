@@ -14,6 +14,7 @@
 #include "quorin/lib/binding/bind.h"
 #include "quorin/lib/binding/manager.h"
 #include "quorin/lib/binding/test_support.h"
+#include "quorin/lib/core/json.h"
 
 namespace {
 
@@ -65,6 +66,8 @@ class CallTest : public ::testing::Test {
                            []() -> std::expected<void, Error> { return std::unexpected(Error("v")); }));
     manager->Bind(Function("main.throws", []() -> int { throw std::runtime_error("boom"); }));
     manager->Bind(Function("main.throwsInt", []() -> int { throw 42; }));
+    manager->Bind(Function("main.any", [](Value v) { return v; }));
+    manager->Bind(Function("main.tenth", [] { return 0.1f; }));
     manager->Bind(Describe(&calc));
     ASSERT_FALSE(manager->Start(&renderer, {}));
   }
@@ -78,6 +81,9 @@ class CallTest : public ::testing::Test {
   Calc calc;
   std::unique_ptr<Manager> manager = NewManager("");
 };
+
+// `levels` lists, one inside the other, as JSON text.
+std::string Nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
 
 struct CallCase {
   std::string name;
@@ -100,7 +106,9 @@ TEST_F(CallTest, Outcomes) {
       {"main.basic", "[] trailing", Value("Hello World!"), ""},
       {"main.basic", "", std::nullopt, "Invalid data passed to method call: EOF"},
       {"main.basic", "{}", std::nullopt,
-       "Invalid data passed to method call: cannot read a object as the argument list"},
+       "Invalid data passed to method call: cannot read an object as the argument list"},
+      {"main.basic", "2", std::nullopt,
+       "Invalid data passed to method call: cannot read a number as the argument list"},
       {"main.basic", "[1]", std::nullopt,
        "Invalid number of parameters given to main.basic. Expected 0 but got 1"},
       {"main.echoInt", "[]", std::nullopt,
@@ -145,6 +153,14 @@ TEST_F(CallTest, Outcomes) {
       {"main.expectedSet", "[]", std::nullopt, "gone"},
       {"main.expectedUnset", "[]", Value(8), ""},
       {"main.voidExpected", "[]", std::nullopt, "v"},
+      // Nesting: the argument list is a level of its own.
+      {"main.any", "[" + Nested(999) + "]", json::Read(Nested(999)).value(), ""},
+      {"main.any", "[" + Nested(1000) + "]", std::nullopt,
+       "Invalid data passed to method call: exceeded max depth"},
+      {"main.any", "[" + Nested(10000) + "]", std::nullopt,
+       "Invalid data passed to method call: exceeded max depth"},
+      // A float result in its own shortest form.
+      {"main.tenth", "[]", Value(0.1), ""},
       // Faults inside bound code end only the call.
       {"main.throws", "[]", std::nullopt, "boom"},
       {"main.throwsInt", "[]", std::nullopt,

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quorin/lib/core/json.h"
 #include "quorin/lib/core/opener.h"
 
 namespace quorin::binding {
@@ -18,8 +19,13 @@ std::vector<std::string> SplitDots(const std::string& text) {
   return parts;
 }
 
-// The page sends the one text argument JSON-quoted; only the quotes are removed.
-std::string Unquote(std::string_view data) {
+// The page sends the one text argument as a JSON text, which is decoded: an address or a path may
+// hold quotes, backslashes and any other character. Data that is not one JSON text has only a
+// leading and a trailing quote removed, if there are any.
+std::string Target(std::string_view data) {
+  if (auto decoded = json::ReadAll(data); decoded && decoded->is_string()) {
+    return std::move(decoded->as_string());
+  }
   if (!data.empty() && data.front() == '"') data.remove_prefix(1);
   if (!data.empty() && data.back() == '"') data.remove_suffix(1);
   return std::string(data);
@@ -45,12 +51,12 @@ interfaces::CallResult InternalMethods::processCall(const messages::CallData& ca
 interfaces::CallResult InternalMethods::processBrowserCommand(const std::string& command,
                                                               const std::string& data) const {
   if (command == "OpenURL") {
-    const std::string target = Unquote(data);
+    const std::string target = Target(data);
     log_->Debugf("Calling Browser.OpenURL with '%s'", target.c_str());
     return {std::nullopt, OpenURL(target)};
   }
   if (command == "OpenFile") {
-    const std::string target = Unquote(data);
+    const std::string target = Target(data);
     log_->Debugf("Calling Browser.OpenFile with '%s'", target.c_str());
     return {std::nullopt, OpenFile(target)};
   }

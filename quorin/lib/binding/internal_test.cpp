@@ -60,16 +60,20 @@ class InternalCallTest : public ::testing::Test {
   std::string oldPath_;
 };
 
-TEST_F(InternalCallTest, OpenURLPassesTheTargetAsGiven) {
+TEST_F(InternalCallTest, OpenURLDecodesTheTargetsJSONText) {
   struct Case {
     std::string data;
     std::string opened;
   };
   const std::vector<Case> cases = {
-      {"\"https://example.com/a?b=1&c=2\"", "https://example.com/a?b=1&c=2\n"},
-      {"https://example.com/plain", "https://example.com/plain\n"},        // no quotes: unchanged
-      {"\"a\\u0026b\"", "a\\u0026b\n"},                                    // escapes stay
-      {"\"x; touch /tmp/never $(id)\"", "x; touch /tmp/never $(id)\n"},    // no shell
+      {R"("https://example.com/a?b=1&c=2")", "https://example.com/a?b=1&c=2\n"},
+      {R"("a\\b\u00e9")", "a\\b\u00e9\n"},                        // escapes decoded
+      {R"("say \"hi\" \u0026 go")", "say \"hi\" & go\n"},
+      {R"("\ud83d\ude00 \u65e5\u672c")", "\U0001F600 \u65e5\u672c\n"},
+      {"\"x; touch /tmp/never $(id)\"", "x; touch /tmp/never $(id)\n"},  // no shell
+      // Not one JSON text: only the quotes at either end go.
+      {"https://example.com/plain", "https://example.com/plain\n"},
+      {R"("a\q")", "a\\q\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.data);
@@ -87,6 +91,10 @@ TEST_F(InternalCallTest, OpenFileMakesTheTargetAbsolute) {
   EXPECT_FALSE(got.error) << got.error.message();
   EXPECT_EQ(Opened(), "file://" + fs::current_path().string() + "/notes/today.txt\n");
   EXPECT_TRUE(logs.Contains("[InternalCall] Calling Browser.OpenFile with 'notes/today.txt'"));
+
+  fs::remove(record_);
+  EXPECT_FALSE(Call(".quorin.Browser.OpenFile", R"("C:\\d\u00e9j\u00e0 \"vu\".txt")").error);
+  EXPECT_EQ(Opened(), "file://" + fs::current_path().string() + "/C:\\d\u00e9j\u00e0 \"vu\".txt\n");
 
   fs::remove(record_);
   EXPECT_FALSE(OpenFile("/etc/hosts"));

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "quorin/lib/logger/guard.h"
+
 #ifndef QUORIN_TYPESCRIPT_PATH
 #define QUORIN_TYPESCRIPT_PATH ""
 #endif
@@ -9,10 +14,14 @@
 namespace quorin::binding {
 namespace {
 
+// Whether the first character (UTF-8) is an upper-case letter, Unicode category Lu: "Über" is,
+// "über", "_x" and a name that is not UTF-8 are not.
 bool StartsWithUpperCase(const std::string& name) {
-  // Method names are C++ identifiers, so ASCII decides; a multi-byte first character (a
-  // universal-character-name) is treated as not upper case.
-  return !name.empty() && name[0] >= 'A' && name[0] <= 'Z';
+  if (name.empty()) return false;
+  std::int32_t at = 0;
+  UChar32 first = 0;
+  U8_NEXT(name.data(), at, static_cast<std::int32_t>(name.size()), first);
+  return first >= 0 && u_charType(first) == U_UPPERCASE_LETTER;
 }
 
 }  // namespace
@@ -80,6 +89,9 @@ Error Manager::bindMethod(const Bindable& object) {
   std::string baseName = object.type.full_name;
   if (baseName.starts_with("*")) baseName.erase(0, 1);
   log_->Debugf("Processing struct: %s", baseName.c_str());
+  if (!object.listsMethods) {
+    log_->Warnf("%s has no QUORIN_METHODS list: none of its methods can be called", baseName.c_str());
+  }
   std::string typeKey = baseName;
   if (typeKey.starts_with("main.")) typeKey.erase(0, 5);
   std::vector<std::string>& names = structList_[typeKey];
@@ -122,12 +134,8 @@ void Manager::Shutdown() {
   log_->Debug("Shutdown called");
   for (const auto& method : shutdownMethods_) {
     log_->Debugf("Calling Shutdown for method: %s", method->fullName().c_str());
-    try {
-      (void)method->call("[]");
-    } catch (...) {
-      // A failing shutdown method must not keep the others from running.
-      (void)ErrorFromCurrentException();
-    }
+    // One that throws is logged and keeps none of the others from running.
+    logger::RunGuarded(log_.get(), method->fullName(), [&] { (void)method->call("[]"); });
   }
   log_->Debug("Shutdown complete");
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -94,6 +96,24 @@ struct ShutdownResult {
 QUORIN_METHODS(ShutdownResult, QuorinShutdown)
 
 struct NoMethods {};
+
+// Method names beginning with letters of several Unicode categories: Lu (Über, Émile, Ωmega) are
+// bound, Ll (über, ßig), Lt (ǅx) and a non-letter (_x) are not.
+struct Names {
+  std::string Über() { return "Ü"; }
+  std::string Émile() { return "É"; }
+  std::string Ωmega() { return "Ω"; }
+  std::string über() { return "ü"; }
+  std::string ßig() { return "ß"; }
+  std::string ǅx() { return "ǅ"; }
+  std::string _x() { return "_"; }
+};
+QUORIN_METHODS(Names, Über, Émile, Ωmega, über, ßig, ǅx, _x)
+
+struct ThrowingShutdown {
+  void QuorinShutdown() { throw std::runtime_error("shutdown broke"); }
+};
+QUORIN_METHODS(ThrowingShutdown, QuorinShutdown)
 
 }  // namespace
 
@@ -287,6 +307,64 @@ TEST_F(RegistryTest, SameFullNameReplaces) {
   ASSERT_FALSE(Start());
   EXPECT_EQ(renderer.bindings(), (std::vector<std::string>{"main.f", "main.f"}));
   EXPECT_EQ(Call("main.f", "[]").result, Value("second"));
+}
+
+TEST_F(RegistryTest, MethodsBeginningWithAnUpperCaseLetterOfAnyScriptAreBound) {
+  Names names;
+  manager->Bind(Describe(&names));
+  ASSERT_FALSE(Start());
+  // In byte-wise order of name.
+  EXPECT_EQ(renderer.bindings(),
+            (std::vector<std::string>{"main.Names.Émile", "main.Names.Über", "main.Names.Ωmega"}));
+  const std::pair<const char*, const char*> calls[] = {
+      {"main.Names.Über", "Ü"}, {"main.Names.Émile", "É"}, {"main.Names.Ωmega", "Ω"}};
+  for (const auto& [name, want] : calls) {
+    SCOPED_TRACE(name);
+    const auto result = Call(name, "[]");
+    EXPECT_FALSE(result.error) << result.error.message();
+    EXPECT_EQ(result.result, Value(want));
+  }
+  EXPECT_EQ(Call("main.Names.über", "[]").error.message(), "Invalid method name 'main.Names.über'");
+}
+
+TEST_F(RegistryTest, ExplicitFunctionNameKeepsWhatFollowsTheLastSlash) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"example.com/app/api.add", "api.add"},
+      {"app/main.add", "main.add"},
+      {"main.add", "main.add"},
+  };
+  for (const auto& [given, want] : cases) {
+    SCOPED_TRACE(given);
+    auto registry = NewManager("");
+    testing::FakeRenderer announced;
+    registry->Bind(Function(given, [](int a, int b) { return a + b; }));
+    ASSERT_FALSE(registry->Start(&announced, std::any(&runtime)));
+    EXPECT_EQ(announced.bindings(), std::vector<std::string>{want});
+    EXPECT_EQ(registry->ProcessCall({want, "[1,2]"}).result, Value(3));
+  }
+}
+
+TEST_F(RegistryTest, ThrowingShutdownMethodIsLoggedAndTheNextStillRuns) {
+  ThrowingShutdown thrower;
+  Counter counter;
+  manager->Bind(Describe(&thrower));
+  manager->Bind(Describe(&counter));
+  ASSERT_FALSE(Start());
+  manager->Shutdown();
+  EXPECT_TRUE(logs.Contains("level=error msg=\"[Bind] main.ThrowingShutdown.QuorinShutdown threw: shutdown broke\""));
+  EXPECT_TRUE(logs.Contains("[Bind] Shutdown complete"));
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "Counter shutdown"), journal.end());
+}
+
+TEST_F(RegistryTest, ObjectWithoutMethodListIsWarnedAbout) {
+  NoMethods bare;
+  store::Cache cache;
+  manager->Bind(Describe(&bare));
+  manager->Bind(Describe(&cache));
+  ASSERT_FALSE(Start());
+  EXPECT_TRUE(logs.Contains(
+      "level=warning msg=\"[Bind] main.NoMethods has no QUORIN_METHODS list: none of its methods can be called\""));
+  EXPECT_FALSE(logs.Contains("store.Cache has no QUORIN_METHODS"));
 }
 
 TEST_F(RegistryTest, InputParamsLogged) {

@@ -129,6 +129,8 @@ Value ToValue(const T& value) {
     return Value(static_cast<std::int64_t>(value));
   } else if constexpr (std::is_integral_v<T>) {
     return Value(value);
+  } else if constexpr (std::is_same_v<T, float>) {
+    return Value(value);  // in its shortest float form: 0.1f is written as 0.1
   } else if constexpr (std::is_floating_point_v<T>) {
     return Value(static_cast<double>(value));
   } else if constexpr (std::is_same_v<T, std::string>) {

@@ -4,13 +4,14 @@
 // Reading: the first JSON value of a text, whatever follows it; every number as a double, objects
 // as Map, arrays as List, null as a null Value. An empty text fails with "EOF", a cut-off one with
 // "unexpected EOF"; syntax errors read like "invalid character 'x' looking for beginning of value".
-// Values nested deeper than 10000 levels fail with "exceeded max depth".
+// Values nested deeper than kMaxDepth (1000) levels fail with "exceeded max depth".
 //
 // Writing: compact, map keys in ascending order, records in field order, "<", ">", "&", U+2028 and
 // U+2029 escaped as \u003c, \u003e, \u0026, \u2028, \u2029; doubles in their shortest round-trip
 // form, plain between 1e-6 and 1e21 and in exponent form outside ("1e+21", "1e-7"); NaN, the
 // infinities and opaque values make writing fail ("json: unsupported value: NaN", "json: unsupported
-// type: func()"). Ill-formed UTF-8 in texts is written as U+FFFD.
+// type: func()"), and so does nesting deeper than kMaxDepth ("json: unsupported value: nested
+// deeper than 1000 levels"). Ill-formed UTF-8 in texts is written as U+FFFD.
 
 #include <expected>
 #include <string>

@@ -17,9 +17,9 @@
 namespace quorin::json {
 namespace {
 
-// Deeper values are refused: everything that walks a Value (writing, text forms, destruction)
-// recurses, and a hostile page must not be able to exhaust a task's stack.
-constexpr std::size_t kMaxDepth = 10000;
+// Values nested deeper than quorin::kMaxDepth (value.h) are refused: what walks a Value (the
+// writer, the text form, this file's describer) recurses, and a page must not be able to exhaust
+// a task's stack.
 
 // Reader error texts. They follow the wording of the usual JSON decoders, which page code and log
 // readers already know.

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -281,17 +285,123 @@ TEST(JSONReadTest, ReadAllWantsExactlyOneValue) {
   EXPECT_EQ(Read(std::string("[1]\0x", 5)).value(), Value(List{1.0}));
 }
 
-TEST(JSONReadTest, DeepNestingIsRefused) {
-  const std::string deep(20000, '[');
-  auto got = Read(deep + std::string(20000, ']'));
-  ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error().message(), "exceeded max depth");
-  // Also when the text is broken too, so that describing the error stays bounded.
-  got = Read(deep + "x");
-  ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error().message(), "exceeded max depth");
-  // Moderate nesting reads fine.
-  EXPECT_TRUE(Read(std::string(500, '[') + std::string(500, ']')).has_value());
+std::string Nested(std::size_t levels, const std::string& inside = "") {
+  return std::string(levels, '[') + inside + std::string(levels, ']');
+}
+
+// `levels` lists, one inside the other, built without copying.
+Value NestedValue(std::size_t levels) {
+  Value v;
+  for (std::size_t i = 0; i < levels; ++i) {
+    List l;
+    l.push_back(std::move(v));
+    v = Value(std::move(l));
+  }
+  return v;
+}
+
+TEST(JSONReadTest, NestingUpToTheLimitReadsAndDeeperIsRefused) {
+  const struct {
+    const char* name;
+    std::string text;
+    const char* want;  // empty: reads
+  } cases[] = {
+      {"at the limit", Nested(1000), ""},
+      {"at the limit with a value inside", Nested(1000, "1"), ""},
+      {"objects at the limit", std::string(998, '[') + "{\"k\":[]}" + std::string(998, ']'), ""},
+      {"one level more", Nested(1001), "exceeded max depth"},
+      {"an object one level more", std::string(1000, '[') + "{}" + std::string(1000, ']'),
+       "exceeded max depth"},
+      {"far deeper", Nested(100000), "exceeded max depth"},
+      // Broken as well: describing the error stays bounded too.
+      {"deeper and broken", std::string(100000, '[') + "x", "exceeded max depth"},
+      {"broken within the limit", std::string(1000, '[') + "x",
+       "invalid character 'x' looking for beginning of value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto read : {Read, ReadAll}) {
+      auto got = read(c.text);
+      if (*c.want == '\0') {
+        EXPECT_TRUE(got.has_value()) << got.error().message();
+      } else {
+        ASSERT_FALSE(got.has_value());
+        EXPECT_EQ(got.error().message(), c.want);
+      }
+    }
+  }
+}
+
+TEST(JSONWriteTest, NestingUpToTheLimitIsWrittenAndDeeperIsRefused) {
+  auto at_limit = Write(NestedValue(1000));
+  ASSERT_TRUE(at_limit.has_value()) << at_limit.error().message();
+  EXPECT_EQ(*at_limit, Nested(1000, "null"));
+  for (std::size_t levels : {1001, 200000}) {
+    SCOPED_TRACE(levels);
+    auto got = Write(NestedValue(levels));
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().message(), "json: unsupported value: nested deeper than 1000 levels");
+  }
+  // Maps and records count as levels too.
+  Value mixed = NestedValue(998);
+  mixed = Map{{"k", RecordValue{"T", {{"f", std::move(mixed)}}}}};
+  EXPECT_TRUE(Write(mixed).has_value());
+  mixed = List{std::move(mixed)};
+  EXPECT_FALSE(Write(mixed).has_value());
+}
+
+TEST(JSONWriteTest, FloatsInTheirOwnShortestForm) {
+  const struct {
+    float value;
+    const char* want;
+  } cases[] = {
+      {0.1f, "0.1"},
+      {-2.5f, "-2.5"},
+      {1.0f / 3.0f, "0.33333334"},
+      {16777216.0f, "16777216"},
+      {3.4028235e38f, "3.4028235e+38"},
+      {1e-7f, "1e-7"},
+      {1.4e-45f, "1e-45"},  // the smallest denormal
+      {-0.0f, "-0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(Write(Value(c.value)).value(), c.want);
+    EXPECT_EQ(Write(List{c.value}).value(), std::string("[") + c.want + "]");
+  }
+  // The one float (with its negative) whose shortest digits, read as a double, round to another
+  // float (7.038531e-26 does): it keeps its exact value, which reads back as itself.
+  const float odd = std::bit_cast<float>(std::uint32_t{0x15ae43fd});
+  EXPECT_EQ(Write(Value(odd)).value(), "7.038530691851209e-26");
+  EXPECT_NE(static_cast<float>(std::strtod("7.038531e-26", nullptr)), odd);
+  EXPECT_EQ(Write(Value(std::numeric_limits<float>::quiet_NaN())).error().message(),
+            "json: unsupported value: NaN");
+  EXPECT_EQ(Write(Value(-std::numeric_limits<float>::infinity())).error().message(),
+            "json: unsupported value: -Inf");
+}
+
+// Across the range of floats (every 4093rd bit pattern): the text written reads back as the same
+// float and carries no more significant digits than the float's own shortest form.
+TEST(JSONWriteTest, EveryFloatReadsBackFromItsShortestDigits) {
+  auto digits = [](auto number) {
+    char buf[64];
+    auto end = std::to_chars(buf, buf + sizeof buf, number, std::chars_format::scientific).ptr;
+    std::string out;
+    for (char* p = buf; p < end && *p != 'e'; ++p)
+      if (*p >= '0' && *p <= '9') out += *p;
+    return out;
+  };
+  int checked = 0;
+  for (std::uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 4093) {
+    const float f = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+    if (!std::isfinite(f)) continue;
+    auto text = Write(Value(f));
+    ASSERT_TRUE(text.has_value());
+    ASSERT_EQ(std::strtof(text->c_str(), nullptr), f) << *text;
+    ASSERT_EQ(digits(Value(f).as_double()), digits(f)) << *text;
+    ++checked;
+  }
+  EXPECT_GT(checked, 1000000);
 }
 
 // The library reader takes most texts, the tokenizer the rest: together they must read every text
@@ -310,7 +420,8 @@ TEST(JSONReadTest, FastPathReadsAsTheTokenizerDoes) {
       "123456789012345678901234567890", "1E2", "1e+2", "01", "1.", "-",
       R"("\u0000")", "\"\x7f\"", "\"a\x01\"", "\"\xed\xa0\x80\"", "\"\xc0\xaf\"",
       R"({"a":1,"a":{"b":[]},"A":2})", "\xef\xbb\xbf[1]", " [1] ", "[1] x", "[1]\n[2]", "",
-      nested(1022), nested(1023), nested(1024), nested(1025), nested(10001),
+      nested(998), nested(999), nested(1000), nested(1001), nested(1023), nested(1024), nested(1025),
+      nested(10001),
       long_text, "[" + long_text + "," + long_text + "]", long_text.substr(0, long_text.size() - 1),
   };
   for (const auto& text : cases) {

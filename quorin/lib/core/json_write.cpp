@@ -33,9 +33,46 @@ bool PlainWord(const char* p) {
          !has_zero((w ^ ('<' * kOnes)) & (0xFD * kOnes));     // '<' or '>', which differ in one bit
 }
 
-}  // namespace
+Error AppendAt(const Value& value, std::string& out, std::size_t depth);
 
-Error Append(const Value& value, std::string& out) {
+// A list, map or record one level further in.
+Error AppendContainer(const Value& value, std::string& out, std::size_t depth) {
+  if (depth >= kMaxDepth) {
+    return Error(Sprintf("json: unsupported value: nested deeper than %zu levels", kMaxDepth));
+  }
+  if (value.is_list()) {
+    out += '[';
+    bool first = true;
+    for (const auto& item : value.as_list()) {
+      if (!first) out += ',';
+      first = false;
+      if (auto err = AppendAt(item, out, depth + 1)) return err;
+    }
+    out += ']';
+    return {};
+  }
+  out += '{';
+  bool first = true;
+  auto member = [&](const std::string& key, const Value& v) -> Error {
+    if (!first) out += ',';
+    first = false;
+    AppendQuoted(key, out);
+    out += ':';
+    return AppendAt(v, out, depth + 1);
+  };
+  // A Map iterates in ascending key order already; a record keeps its field order.
+  if (value.is_map()) {
+    for (const auto& [key, v] : value.as_map())
+      if (auto err = member(key, v)) return err;
+  } else {
+    for (const auto& [key, v] : value.as_record().fields)
+      if (auto err = member(key, v)) return err;
+  }
+  out += '}';
+  return {};
+}
+
+Error AppendAt(const Value& value, std::string& out, std::size_t depth) {
   switch (value.type()) {
     case Value::Type::Null: out += "null"; return {};
     case Value::Type::Bool: out += value.as_bool() ? "true" : "false"; return {};
@@ -48,43 +85,17 @@ Error Append(const Value& value, std::string& out) {
       return {};
     }
     case Value::Type::String: AppendQuoted(value.as_string(), out); return {};
-    case Value::Type::List: {
-      out += '[';
-      bool first = true;
-      for (const auto& item : value.as_list()) {
-        if (!first) out += ',';
-        first = false;
-        if (auto err = Append(item, out)) return err;
-      }
-      out += ']';
-      return {};
-    }
+    case Value::Type::List:
     case Value::Type::Map:
-    case Value::Type::Record: {
-      out += '{';
-      bool first = true;
-      auto member = [&](const std::string& key, const Value& v) -> Error {
-        if (!first) out += ',';
-        first = false;
-        AppendQuoted(key, out);
-        out += ':';
-        return Append(v, out);
-      };
-      // A Map iterates in ascending key order already; a record keeps its field order.
-      if (value.is_map()) {
-        for (const auto& [key, v] : value.as_map())
-          if (auto err = member(key, v)) return err;
-      } else {
-        for (const auto& [key, v] : value.as_record().fields)
-          if (auto err = member(key, v)) return err;
-      }
-      out += '}';
-      return {};
-    }
+    case Value::Type::Record: return AppendContainer(value, out, depth);
     case Value::Type::Opaque: return Error("json: unsupported type: " + value.as_opaque().type_name);
   }
   return {};
 }
+
+}  // namespace
+
+Error Append(const Value& value, std::string& out) { return AppendAt(value, out, 0); }
 
 std::expected<std::string, Error> Write(const Value& value) {
   std::string out;

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -157,6 +159,18 @@ class TaskPool {
     watcherRunning_ = true;
   }
 
+  // The framework catches what the application's callables throw where it knows what they are;
+  // this is the last resort, so that a task that throws ends neither its thread nor the process.
+  static void runCaught(std::function<void()>& task) {
+    try {
+      task();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "quorin: a task threw: %s\n", e.what());
+    } catch (...) {
+      std::fprintf(stderr, "quorin: a task threw an exception that is not a std::exception\n");
+    }
+  }
+
   // Starts searching (counted by whoever started it) and ends on retiring.
   void Work() {
     const auto owned = std::make_shared<Worker>();
@@ -189,7 +203,7 @@ class TaskPool {
       finish(std::move(wake));
       shortIdle = Clock::now() - idleSince < kSpinLimit;
       do {
-        task();
+        runCaught(task);
         task = takeKept(self);  // and whatever the last one captured goes now
         if (task) self.keptCount.fetch_sub(1, std::memory_order_relaxed);
       } while (task);

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <stdexcept>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -108,6 +111,37 @@ bool KeptTasksRanAfterOnTheSameThread() {
 // Kept tasks run on the thread that kept them, in order, after its task: none of them before.
 // That holds when the task returns within the patience, which a loaded machine (sanitizers, a
 // parallel test run) may now and then deny a single attempt.
+// Tells, when destroyed, that the pool has finished with it: after its catch block.
+struct Signalling : std::runtime_error {
+  Signalling(std::function<void()> done) : std::runtime_error("task broke"), done(std::move(done)) {}
+  ~Signalling() override {
+    if (done) done();
+  }
+  std::function<void()> done;
+};
+
+TEST(GoTest, ATaskThatThrowsEndsNeitherItsThreadNorTheProcess) {
+  ::testing::internal::CaptureStderr();
+  std::mutex mu;
+  std::condition_variable cv;
+  int finished = 0;
+  auto done = [&] {
+    std::lock_guard lock(mu);
+    ++finished;
+    cv.notify_all();
+  };
+  for (int i = 0; i < 4; ++i) {
+    Go([done] { throw Signalling(done); });
+    Go(done);
+  }
+  {
+    std::unique_lock lock(mu);
+    EXPECT_TRUE(cv.wait_for(lock, 2s, [&] { return finished == 8; }));
+  }
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("quorin: a task threw: task broke\n"), std::string::npos) << err;
+}
+
 TEST(KeepTasksHereTest, KeptTasksRunAfterTheTaskOnItsThread) {
   bool held = false;
   for (int attempt = 0; attempt < 5 && !held; ++attempt) held = KeptTasksRanAfterOnTheSameThread();

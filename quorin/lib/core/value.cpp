@@ -3,8 +3,126 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace quorin {
+namespace {
+
+// How many levels a copy or a destruction recurses before it leaves the deeper parts to a loop
+// in its outermost call: a few dozen frames on any stack.
+constexpr int kRecursionLevels = 48;
+
+// The loop's work, one list per thread: values to destroy, and copies to fill in (placeholders
+// made null, with the value each is to copy). Plain members, so that taking them costs nothing.
+struct Destroying {
+  int depth = 0;
+  std::vector<Value>* later = nullptr;
+};
+struct Copying {
+  int depth = 0;
+  std::vector<std::pair<const Value*, Value*>>* later = nullptr;
+};
+thread_local Destroying destroying;
+thread_local Copying copying;
+
+// One more level for the duration of a scope, also when the scope is left by an exception.
+template <typename State>
+struct Level {
+  explicit Level(State& s) : state(s) { ++state.depth; }
+  ~Level() { --state.depth; }
+  State& state;
+};
+
+}  // namespace
+
+bool Value::has_elements() const {
+  switch (type()) {
+    case Type::List: return !as_list().empty();
+    case Type::Map: return !as_map().empty();
+    case Type::Record: return !as_record().fields.empty();
+    default: return false;
+  }
+}
+
+Value::Value(const Value& other) {
+  if (!other.has_elements()) {
+    data_ = other.data_;
+    return;
+  }
+  if (copying.later != nullptr) {
+    if (copying.depth >= kRecursionLevels) {
+      // Stays null until the outermost copy comes to it. Containers are built in place and their
+      // elements never move (a moved container keeps its buffer or its nodes), so the address
+      // holds until then.
+      copying.later->emplace_back(&other, this);
+      return;
+    }
+    Level level(copying);
+    data_ = other.data_;
+    return;
+  }
+  std::vector<std::pair<const Value*, Value*>> later;
+  copying.later = &later;
+  struct Reset {
+    ~Reset() { copying.later = nullptr; }
+  } reset;
+  Level level(copying);
+  data_ = other.data_;
+  while (!later.empty()) {
+    auto [from, to] = later.back();
+    later.pop_back();
+    to->data_ = from->data_;
+  }
+}
+
+Value& Value::operator=(const Value& other) {
+  if (this != &other) *this = Value(other);
+  return *this;
+}
+
+Value::~Value() {
+  // Also what a move leaves behind: an empty container, whose destruction is no work at all (and
+  // must add none to the loop's list, which may be reallocating just then).
+  if (!has_elements()) return;
+  if (destroying.later != nullptr) {
+    if (destroying.depth >= kRecursionLevels) {
+      // Left to the outermost destruction, which has the room.
+      destroying.later->push_back(std::move(*this));
+      return;
+    }
+    Level level(destroying);
+    data_ = std::monostate();
+    return;
+  }
+  std::vector<Value> later;
+  destroying.later = &later;
+  {
+    Level level(destroying);
+    data_ = std::monostate();
+    while (!later.empty()) {
+      Value next = std::move(later.back());
+      later.pop_back();
+      next.data_ = std::monostate();
+    }
+  }
+  destroying.later = nullptr;
+}
+
+double Value::ShortestDouble(float f) {
+  if (!std::isfinite(f)) return static_cast<double>(f);
+  char buf[32];
+  // Scientific, for the fewest significant digits: plain form would give the exact value of a
+  // large float (33567832 rather than 33567830, which reads back as the same float).
+  const auto written = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::scientific);
+  double d = 0;
+  const auto read = std::from_chars(buf, written.ptr, d);
+  // The float's shortest digits read as a double round back to the float; should a double
+  // rounding ever say otherwise, the float's exact value is the safe choice.
+  if (read.ec != std::errc() || static_cast<float>(d) != f) return static_cast<double>(f);
+  return d;
+}
 
 double Value::as_number() const {
   switch (type()) {
@@ -70,46 +188,60 @@ std::string FormatDoubleText(double d) {
 }
 
 std::string Value::ToText() const {
+  std::string out;
+  appendText(out, 0);
+  return out;
+}
+
+void Value::appendText(std::string& out, std::size_t depth) const {
+  if (is_container() && depth >= kMaxDepth) {
+    out += "...";  // deeper than anything read or written; enough to tell what it was
+    return;
+  }
   switch (type()) {
-    case Type::Null: return "<nil>";
-    case Type::Bool: return as_bool() ? "true" : "false";
-    case Type::Int: return std::to_string(as_int());
-    case Type::Uint: return std::to_string(as_uint());
-    case Type::Double: return FormatDoubleText(as_double());
-    case Type::String: return as_string();
+    case Type::Null: out += "<nil>"; return;
+    case Type::Bool: out += as_bool() ? "true" : "false"; return;
+    case Type::Int: out += std::to_string(as_int()); return;
+    case Type::Uint: out += std::to_string(as_uint()); return;
+    case Type::Double: out += FormatDoubleText(as_double()); return;
+    case Type::String: out += as_string(); return;
     case Type::List: {
-      std::string out = "[";
+      out += '[';
       bool first = true;
       for (const auto& v : as_list()) {
         if (!first) out += ' ';
         first = false;
-        out += v.ToText();
+        v.appendText(out, depth + 1);
       }
-      return out + "]";
+      out += ']';
+      return;
     }
     case Type::Map: {
-      std::string out = "map[";
+      out += "map[";
       bool first = true;
       for (const auto& [k, v] : as_map()) {
         if (!first) out += ' ';
         first = false;
-        out += k + ":" + v.ToText();
+        out += k;
+        out += ':';
+        v.appendText(out, depth + 1);
       }
-      return out + "]";
+      out += ']';
+      return;
     }
     case Type::Record: {
-      std::string out = "{";
+      out += '{';
       bool first = true;
       for (const auto& [k, v] : as_record().fields) {
         if (!first) out += ' ';
         first = false;
-        out += v.ToText();
+        v.appendText(out, depth + 1);
       }
-      return out + "}";
+      out += '}';
+      return;
     }
-    case Type::Opaque: return as_opaque().type_name;
+    case Type::Opaque: out += as_opaque().type_name; return;
   }
-  return "";
 }
 
 }  // namespace quorin

@@ -3,7 +3,12 @@
 // It has the shapes of JSON (null, bool, number, text, list, map) plus records, which keep their
 // fields in declaration order, and opaque values, which have no JSON form (a function, a channel, a
 // complex number) so that encoding them fails as it must.
+//
+// Nesting: copying and destroying a Value recurse only a few dozen levels, however deeply it is
+// nested (the deeper parts are done in a loop), so no nesting exhausts a thread's stack there.
+// What walks a value otherwise (the JSON reader and writer, the text form) stops at kMaxDepth.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -16,6 +21,10 @@
 #include "quorin/lib/core/error.h"
 
 namespace quorin {
+
+// The deepest nesting of lists, maps and records that the JSON reader accepts and the writer
+// writes; the text form cuts deeper parts short. Low enough that walking it fits a 1 MiB stack.
+inline constexpr std::size_t kMaxDepth = 1000;
 
 class Value;
 using List = std::vector<Value>;
@@ -49,7 +58,9 @@ class Value {
     requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && std::is_unsigned_v<T>)
   Value(T u) : data_(static_cast<std::uint64_t>(u)) {}
   Value(double d) : data_(d) {}
-  Value(float f) : data_(static_cast<double>(f)) {}
+  // The double nearest to the float's shortest decimal form, so that 0.1f is written as 0.1 and
+  // reads back as the same float, rather than as 0.10000000149011612.
+  Value(float f) : data_(ShortestDouble(f)) {}
   Value(std::string s) : data_(std::move(s)) {}
   Value(std::string_view s) : data_(std::string(s)) {}
   Value(const char* s) : data_(std::string(s)) {}
@@ -59,6 +70,13 @@ class Value {
   Value(Opaque o) : data_(std::move(o)) {}
   // An error is carried by its message.
   Value(const Error& e) : data_(e.message()) {}
+
+  // Deep values are copied and destroyed level by level in a loop below a few dozen levels.
+  Value(const Value& other);
+  Value(Value&& other) = default;
+  Value& operator=(const Value& other);
+  Value& operator=(Value&& other) = default;
+  ~Value();
 
   Type type() const { return static_cast<Type>(data_.index()); }
   bool is_null() const { return type() == Type::Null; }
@@ -94,10 +112,21 @@ class Value {
   friend bool operator==(const Value&, const Value&) = default;
 
  private:
+  bool is_container() const {
+    return type() == Type::List || type() == Type::Map || type() == Type::Record;
+  }
+  // A list, map or record with something in it: the only values whose copy or destruction walks.
+  bool has_elements() const;
+  void appendText(std::string& out, std::size_t depth) const;
+  static double ShortestDouble(float f);
+
   std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string, List, Map,
                RecordValue, Opaque>
       data_;
 };
+
+// Containers grow by moving their elements, never by copying them.
+static_assert(std::is_nothrow_move_constructible_v<Value>);
 
 inline bool operator==(const RecordValue& a, const RecordValue& b) {
   return a.type_name == b.type_name && a.fields == b.fields;

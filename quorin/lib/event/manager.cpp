@@ -1,6 +1,7 @@
 #include "quorin/lib/event/manager.h"
 
 #include "quorin/lib/core/task.h"
+#include "quorin/lib/logger/guard.h"
 
 namespace quorin::event {
 
@@ -91,7 +92,13 @@ void Manager::deliver(const std::shared_ptr<messages::EventData>& event) {
   if (entry == listeners_.end()) return;
   for (const auto& listener : entry->second) {
     if (!listener->expired) {
-      Go([callback = listener->callback, args] { callback(*args); });
+      Go([callback = listener->callback, args, event, log = log_] {
+        try {
+          callback(*args);
+        } catch (...) {
+          logger::ReportThrow(log.get(), "listener of event '" + event->Name + "'");
+        }
+      });
     }
     if (listener->counter > 0 && --listener->counter == 0) listener->expired = true;
   }

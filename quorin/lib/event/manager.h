@@ -2,7 +2,8 @@
 // The event hub: the process-wide publish/subscribe point for named events. One worker takes the
 // events from one queue (at most 100 waiting), in order, and for each first tells the renderer
 // (which forwards it to the page) and then starts every live listener of that name on a task of
-// its own. Subscriptions and emissions may come from any task, before or after Start.
+// its own. Subscriptions and emissions may come from any task, before or after Start. A listener
+// that throws is logged ("listener of event 'name' threw: ...") and ends nothing.
 
 #include <cstddef>
 #include <memory>

@@ -181,6 +181,19 @@ TEST_F(HubTest, RendererFailureIsLoggedAndListenersStillRun) {
   EXPECT_TRUE(logs.WaitForLine(R"(level=error msg="[Events] page gone")"));
 }
 
+TEST_F(HubTest, ThrowingListenerIsLoggedAndTheOthersAndLaterEventsGoOn) {
+  hub->On("e", [](const List&) { throw std::runtime_error("listener broke"); });
+  hub->On("e", [](const List&) { throw 42; });
+  hub->On("e", calls.Listener("after"));
+  hub->Start(&renderer);
+  hub->Emit("e");
+  hub->Emit("e");
+  ASSERT_TRUE(calls.WaitForTotal(2));
+  EXPECT_TRUE(logs.WaitForLine("level=error msg=\"[Events] listener of event 'e' threw: listener broke\""));
+  EXPECT_TRUE(logs.WaitForLine(
+      "level=error msg=\"[Events] listener of event 'e' threw: an exception that is not a std::exception\""));
+}
+
 TEST_F(HubTest, ListenerMaySubscribeAndEmit) {
   hub->Once("first", [&](const List&) {
     hub->On("second", calls.Listener("inner"));

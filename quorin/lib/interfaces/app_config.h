@@ -2,6 +2,7 @@
 // AppConfig: the window configuration as the renderers read it.
 
 #include <string>
+#include <vector>
 
 namespace quorin::interfaces {
 
@@ -21,6 +22,9 @@ class AppConfig {
   virtual bool GetResizable() const = 0;
   virtual std::string GetTitle() const = 0;
   virtual int GetWidth() const = 0;
+  // Origins whose pages may be shown in the main frame and whose frames may reach the backend;
+  // none unless the application says so.
+  virtual std::vector<std::string> GetAllowedOrigins() const { return {}; }
 };
 
 }  // namespace quorin::interfaces

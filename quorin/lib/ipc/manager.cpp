@@ -1,7 +1,5 @@
 #include "quorin/lib/ipc/manager.h"
 
-#include <cstdio>
-
 #include "quorin/lib/core/task.h"
 
 namespace quorin::ipc {
@@ -27,24 +25,35 @@ std::unique_ptr<Manager> NewManager() { return NewManager(logger::NewCustomLogge
 void Manager::BindRenderer(interfaces::Renderer* renderer) { renderer_.store(renderer); }
 
 Responder Manager::SendResponse(interfaces::CallbackFunc callback) const {
-  return [callback = std::move(callback)](const ipcResponse& response) -> Error {
+  return [callback = std::move(callback), log = log_](const ipcResponse& response) -> Error {
+    if (!callback) return Error("no callback to send the response to");
     auto text = response.Serialise();
     if (!text) {
-      const std::string& message = text.error().message();
-      std::fwrite(message.data(), 1, message.size(), stdout);
-      std::fflush(stdout);
-      return text.error();
+      // The page still hears of it: the call is rejected with the encoder's text, rather than
+      // left pending for ever. An error response holds only texts, which always encode.
+      const Error& failure = text.error();
+      log->ErrorFields("Could not send the result of a call",
+                       {{"callbackid", response.CallbackID}, {"error", failure.message()}});
+      if (auto rejected = newErrorResponse(response.CallbackID, failure.message()).Serialise()) {
+        callback(*rejected);
+      }
+      return failure;
     }
-    if (!callback) return Error("no callback to send the response to");
     return callback(*text);
   };
 }
 
 void Manager::Dispatch(const std::string& message, interfaces::CallbackFunc callback) {
-  auto parsed = newIPCMessage(message, SendResponse(std::move(callback)));
+  std::shared_ptr<ipcMessage> refused;
+  auto parsed = newIPCMessage(message, SendResponse(std::move(callback)), &refused);
   if (!parsed) {
     log_->ErrorFields("Could not understand incoming message! ",
                       {{"message", message}, {"error", parsed.error()}});
+    // A call the page can be told about: its promise is rejected with the reason rather than
+    // left pending. Without a readable identifier or type there is no one to tell.
+    if (refused && refused->Type == "call" && refused->hasCallbackID()) {
+      (void)refused->ReturnError(parsed.error().message());
+    }
     return;
   }
   auto& ipc = *parsed;

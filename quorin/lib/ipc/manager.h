@@ -33,14 +33,16 @@ class Manager : public interfaces::IPCManager {
   // Any thread.
   void BindRenderer(interfaces::Renderer* renderer) override;
   // The delivering thread; waits while 100 messages are queued. Rejected messages are logged and
-  // dropped without a response.
+  // dropped; a refused call whose type and callback ID could be read is answered with the reason
+  // as its error, so that its promise settles.
   void Dispatch(const std::string& message, interfaces::CallbackFunc callback) override;
   // Waits until the worker has stopped; it stops between messages. Must follow Start.
   void Shutdown() override;
   void Start(interfaces::EventManager* events, interfaces::BindingManager* bindings) override;
 
   // The responder for one message: serialises the response and hands the text to `callback`. A
-  // response without JSON form is not sent; its error text goes to standard output instead.
+  // response without JSON form (NaN, an opaque value) is logged and replaced by an error response
+  // with the encoder's text ("json: unsupported value: NaN"); the responder returns that error.
   Responder SendResponse(interfaces::CallbackFunc callback) const;
 
   interfaces::Renderer* renderer() const { return renderer_.load(); }

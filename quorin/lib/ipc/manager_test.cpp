@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -129,13 +130,20 @@ TEST_F(DispatcherTest, ResponseForEachCallOutcome) {
       {"no result leaves out data", {std::nullopt, Error()}, R"({"callbackid":"c"})"},
       {"null result is written", {Value(), Error()}, R"({"callbackid":"c","data":null})"},
       {"error", {std::nullopt, Error("no")}, R"({"callbackid":"c","error":"no"})"},
-      {"empty error message gives only the id", {std::nullopt, Error("")}, R"({"callbackid":"c"})"},
+      // The page takes a response without error text for a success.
+      {"empty error message has a fixed text", {std::nullopt, Error("")},
+       R"({"callbackid":"c","error":"the call failed with an empty error message"})"},
+      {"result without JSON form rejects the call", {Value(std::nan("")), Error()},
+       R"({"callbackid":"c","error":"json: unsupported value: NaN"})"},
+      {"nested infinity too", {Value(List{1, Map{{"x", -HUGE_VAL}}}), Error()},
+       R"({"callbackid":"c","error":"json: unsupported value: -Inf"})"},
       {"error wins over a result", {Value(1), Error("bad")}, R"({"callbackid":"c","error":"bad"})"},
       {"composite result, escaped", {Value(Map{{"b", List{1.5, true}}, {"a", "<&>"}}), Error()},
        R"({"callbackid":"c","data":{"a":"\u003c\u0026\u003e","b":[1.5,true]}})"},
   };
   std::size_t index = 0;
   answer = [&](const messages::CallData&) { return cases[index].outcome; };
+  ::testing::internal::CaptureStdout();
   Start();
   for (; index < std::size(cases); ++index) {
     SCOPED_TRACE(cases[index].name);
@@ -144,6 +152,11 @@ TEST_F(DispatcherTest, ResponseForEachCallOutcome) {
     ASSERT_TRUE(one.WaitForResponses(1));
     EXPECT_EQ(HexDecode(one.responses()[0]), cases[index].want);
   }
+  // A failed encoding is one whole log line each, and nothing is written beside the log.
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(logs.LinesStartingWith("level=error").size(), 2u);
+  EXPECT_TRUE(logs.WaitForLine(
+      R"(level=error msg="[IPC] Could not send the result of a call" callbackid=c error="json: unsupported value: NaN")"));
 }
 
 TEST_F(DispatcherTest, CallLogLinesShareTheMessageID) {
@@ -174,9 +187,12 @@ TEST_F(DispatcherTest, CallLogLinesShareTheMessageID) {
 }
 
 TEST_F(DispatcherTest, RejectedMessagesAreLoggedAndDropped) {
+  // Refused calls whose type and callback ID could be read are answered with the reason; every
+  // other message is dropped.
   const struct {
     std::string text;
     const char* error;
+    bool answered = false;
   } cases[] = {
       {"not json", "invalid character 'o' in literal null (expecting 'u')"},
       {"", "unexpected end of JSON input"},
@@ -191,15 +207,18 @@ TEST_F(DispatcherTest, RejectedMessagesAreLoggedAndDropped) {
       {R"({"type":1,"payload":{}})", "json: cannot unmarshal number into field ipcMessage.type of type string"},
       {R"({"type":"call","callbackID":7,"payload":{"bindingName":"main.basic"}})",
        "json: cannot unmarshal number into field ipcMessage.callbackID of type string"},
-      {R"({"type":"call","callbackID":"c","payload":{"data":"[]"}})", "bindingName not given in call"},
-      {R"({"type":"call","callbackID":"c","payload":{"bindingName":null}})", "bindingName not given in call"},
+      {R"({"type":"call","callbackID":"c","payload":{"data":"[]"}})", "bindingName not given in call", true},
+      {R"({"type":"call","callbackID":"c","payload":{"bindingName":null}})", "bindingName not given in call", true},
       {R"({"type":"call","callbackID":"c","payload":{"bindingName":3}})",
-       "json: cannot unmarshal number into payload member bindingName of type string"},
+       "json: cannot unmarshal number into payload member bindingName of type string", true},
       {R"({"type":"call","callbackID":"c","payload":{"bindingName":"main.basic","data":[]}})",
-       "json: cannot unmarshal array into payload member data of type string"},
-      {R"({"type":"call","callbackID":"c"})", "payload not given in call message"},
+       "json: cannot unmarshal array into payload member data of type string", true},
+      {R"({"type":"call","callbackID":"c"})", "payload not given in call message", true},
       {R"({"type":"call","callbackID":"c","payload":"main.basic"})",
-       "json: cannot unmarshal string into payload of type object"},
+       "json: cannot unmarshal string into payload of type object", true},
+      {R"({"type":"call","payload":{"data":"[]"}})", "bindingName not given in call"},
+      {R"({"type":"call","callbackID":"","payload":{"data":"[]"}})", "bindingName not given in call"},
+      {R"({"type":"call","callbackID":"c","payload":{"data":"[]"},"x":)", "unexpected end of JSON input"},
       {R"({"type":"event","payload":{"name":"e","data":"{}"}})",
        "json: cannot unmarshal object into value of type []interface {}"},
       {R"({"type":"event","payload":{"name":"e","data":"[1,"}})", "unexpected end of JSON input"},
@@ -225,7 +244,13 @@ TEST_F(DispatcherTest, RejectedMessagesAreLoggedAndDropped) {
   }
   EXPECT_EQ(rejected[0],
             R"x(level=error msg="[IPC] Could not understand incoming message! " error="invalid character 'o' in literal null (expecting 'u')" message="not json")x");
-  EXPECT_TRUE(sink.responses().empty());
+  std::vector<std::string> answers;
+  for (const auto& c : cases) {
+    if (c.answered) answers.push_back(std::string(R"({"callbackid":"c","error":")") + c.error + "\"}");
+  }
+  std::vector<std::string> responses;
+  for (const auto& r : sink.responses()) responses.push_back(HexDecode(r));
+  EXPECT_EQ(responses, answers);
   EXPECT_TRUE(bindings.calls().empty());
   EXPECT_TRUE(renderer.events().empty());
   EXPECT_TRUE(logs.LinesStartingWith("level=debug msg=\"[IPC] Message received\" payload=").size() == 1);
@@ -237,8 +262,13 @@ TEST_F(DispatcherTest, TopLevelKeysIgnoreCasePayloadMembersDoNot) {
   ipc->Dispatch(R"({"Type":"call","CALLBACKID":"x-1","payload":{"bindingName":"main.basic"}})", sink.Callback());
   ipc->Dispatch(R"({"type":"call","callbackID":"x-2","payload":{"BindingName":"main.basic"}})", sink.Callback());
   ASSERT_TRUE(logs.WaitForLine("level=info msg=hi"));
-  ASSERT_TRUE(sink.WaitForResponses(1));
-  EXPECT_EQ(HexDecode(sink.responses()[0]), R"({"callbackid":"x-1","data":"Hello World!"})");
+  ASSERT_TRUE(sink.WaitForResponses(2));
+  std::vector<std::string> responses;
+  for (const auto& r : sink.responses()) responses.push_back(HexDecode(r));
+  std::ranges::sort(responses);
+  EXPECT_EQ(responses, (std::vector<std::string>{
+                           R"({"callbackid":"x-1","data":"Hello World!"})",
+                           R"({"callbackid":"x-2","error":"bindingName not given in call"})"}));
   EXPECT_EQ(logs.LinesStartingWith(R"(level=error msg="[IPC] Could not understand incoming message! " error="bindingName not given in call")").size(), 1u);
 }
 
@@ -433,18 +463,21 @@ TEST_F(DispatcherTest, ShutdownStopsTheWorkerFirst) {
   EXPECT_TRUE(logs.LinesStartingWith("level=info msg=late").empty());
 }
 
-TEST(SendResponseTest, ResponseWithoutJSONFormGoesToStandardOutput) {
+TEST(SendResponseTest, ResponseWithoutJSONFormIsAnsweredWithTheEncodersText) {
+  LogCapture logs;
   auto manager = NewManager();
-  bool called = false;
-  auto responder = manager->SendResponse([&](const std::string&) {
-    called = true;
+  std::vector<std::string> sent;
+  auto responder = manager->SendResponse([&](const std::string& text) {
+    sent.push_back(HexDecode(text));
     return Error();
   });
   ::testing::internal::CaptureStdout();
   Error err = responder(newSuccessResponse("c", Value(Opaque{"func()"})));
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "json: unsupported type: func()");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(err.message(), "json: unsupported type: func()");
-  EXPECT_FALSE(called);
+  EXPECT_EQ(sent, std::vector<std::string>{R"x({"callbackid":"c","error":"json: unsupported type: func()"})x"});
+  EXPECT_EQ(logs.lines(), std::vector<std::string>{
+      R"x(level=error msg="[IPC] Could not send the result of a call" callbackid=c error="json: unsupported type: func()")x"});
 }
 
 TEST(SendResponseTest, CallbackErrorIsReturned) {

@@ -101,7 +101,8 @@ std::expected<std::optional<std::string>, Error> TextMember(Map& payload, const 
 
 Error ipcMessage::ReturnError(const std::string& message) const {
   if (!hasCallbackID()) return Error("attempted to return error to message with no Callback ID");
-  return sendResponse(newErrorResponse(CallbackID, message));
+  return sendResponse(
+      newErrorResponse(CallbackID, message.empty() ? "the call failed with an empty error message" : message));
 }
 
 Error ipcMessage::ReturnSuccess(std::optional<Value> data) const {
@@ -134,7 +135,8 @@ std::expected<std::shared_ptr<ipcMessage>, Error> parseMessage(std::string_view 
   return result;
 }
 
-std::expected<std::shared_ptr<ipcMessage>, Error> newIPCMessage(std::string_view message, Responder responder) {
+std::expected<std::shared_ptr<ipcMessage>, Error> newIPCMessage(
+    std::string_view message, Responder responder, std::shared_ptr<ipcMessage>* refused) {
   auto parsed = parseMessage(message);
   if (!parsed) return parsed;
   auto& result = *parsed;
@@ -142,8 +144,11 @@ std::expected<std::shared_ptr<ipcMessage>, Error> newIPCMessage(std::string_view
   if (processor == messageProcessors.end()) {
     return std::unexpected(Errorf("unknown message type: %s", result->Type.c_str()));
   }
-  if (auto err = processor->second(*result)) return std::unexpected(err);
   result->sendResponse = std::move(responder);
+  if (auto err = processor->second(*result)) {
+    if (refused != nullptr) *refused = std::move(result);
+    return std::unexpected(err);
+  }
   return result;
 }
 

@@ -31,6 +31,8 @@ struct ipcMessage {
   std::uint64_t ID = 0;
 
   // Send an error / a success response; both fail without sending when there is no callback ID.
+  // An empty error text is sent as "the call failed with an empty error message", since the page
+  // takes a response without error text for a success.
   Error ReturnError(const std::string& message) const;
   Error ReturnSuccess(std::optional<Value> data) const;
   bool hasCallbackID() const { return !CallbackID.empty(); }
@@ -53,8 +55,11 @@ Error processLogData(ipcMessage& message);
 // Decodes the page text (exactly one JSON object) into a new message with its raw payload.
 std::expected<std::shared_ptr<ipcMessage>, Error> parseMessage(std::string_view message);
 
-// parseMessage, then the type's processor; the result carries `responder`.
-std::expected<std::shared_ptr<ipcMessage>, Error> newIPCMessage(std::string_view message, Responder responder);
+// parseMessage, then the type's processor; the result carries `responder`. When the text was read
+// but the type's processor refused it, `refused` (if given) gets the message as read, with the
+// responder, so that a refused call can still be answered.
+std::expected<std::shared_ptr<ipcMessage>, Error> newIPCMessage(
+    std::string_view message, Responder responder, std::shared_ptr<ipcMessage>* refused = nullptr);
 
 namespace internal {
 // The payload object of a message that has not been processed yet, or an error naming what it is.

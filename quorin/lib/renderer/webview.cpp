@@ -68,6 +68,14 @@ Error WebView::Initialise(interfaces::AppConfig* config, interfaces::IPCManager*
   settings.OnExternalInvoke = [this](webview::WebView*, const std::string& data) {
     ipc_->Dispatch(data, [this](const std::string& response) { return callback(response); });
   };
+  settings.AllowedOrigins = config->GetAllowedOrigins();
+  settings.OnNotice = [log = log_](bool refused, const std::string& line) {
+    if (refused) {
+      log->Warn(line);
+    } else {
+      log->Info(line);
+    }
+  };
   auto window = webview::NewWebview(std::move(settings));
   if (!window) return window.error();
   window_ = std::move(*window);

@@ -117,9 +117,7 @@ AdmissionPolicy AdmissionPolicyFromEnvironment() {
   return ParseAdmissionPolicy(value ? std::string_view(value) : std::string_view());
 }
 
-std::string CheckUpgradeHeaders(std::span<const std::string_view> origins,
-                                std::span<const std::string_view> hosts,
-                                const AdmissionPolicy& policy) {
+std::string CheckHostHeaders(std::span<const std::string_view> hosts, const AdmissionPolicy& policy) {
   if (hosts.empty()) return "no Host header";
   if (hosts.size() > 1) return "more than one Host header";
   const auto host = HostOfAuthority(hosts.front());
@@ -128,6 +126,13 @@ std::string CheckUpgradeHeaders(std::span<const std::string_view> origins,
   if (!IsLoopbackName(host_name) && !Contains(policy.extra_hosts, host_name)) {
     return "Host '" + Shown(hosts.front()) + "' is not this machine";
   }
+  return {};
+}
+
+std::string CheckUpgradeHeaders(std::span<const std::string_view> origins,
+                                std::span<const std::string_view> hosts,
+                                const AdmissionPolicy& policy) {
+  if (std::string refusal = CheckHostHeaders(hosts, policy); !refusal.empty()) return refusal;
 
   // Browsers always send Origin with a WebSocket handshake; tools without one are local programs.
   if (origins.empty()) return {};

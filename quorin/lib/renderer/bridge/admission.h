@@ -26,6 +26,12 @@ AdmissionPolicy ParseAdmissionPolicy(std::string_view origins);
 // The policy from the environment (QUORIN_BRIDGE_ORIGINS).
 AdmissionPolicy AdmissionPolicyFromEnvironment();
 
+// The values of every Host header of a request. Returns the empty text when the request is
+// addressed to this machine (or to a host of the extra origins), otherwise why it is refused. The
+// files the bridge serves over plain HTTP are checked by this alone: a page of any site may load a
+// script, but only under a name that leads here, never a rebound one.
+std::string CheckHostHeaders(std::span<const std::string_view> hosts, const AdmissionPolicy& policy);
+
 // The values of every Origin and every Host header of the request. Returns the empty text when
 // the request is admitted, otherwise why it is refused (for the log, not for the peer).
 std::string CheckUpgradeHeaders(std::span<const std::string_view> origins,

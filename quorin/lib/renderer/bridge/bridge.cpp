@@ -3,18 +3,12 @@
 #include "quorin/lib/core/task.h"
 #include "quorin/lib/renderer/bridge/address.h"
 #include "quorin/lib/renderer/bridge/admission.h"
+#include "quorin/lib/renderer/bridge/page_files.h"
 #include "quorin/lib/renderer/bridge/script.h"
 #include "quorin/lib/renderer/bridge/server.h"
 #include "quorin/lib/renderer/bridge/session.h"
 
 namespace quorin::renderer::bridge {
-namespace {
-
-// What Run returns once Close has stopped the server.
-constexpr const char* kServerClosed = "Server closed";
-
-}  // namespace
-
 Bridge::Bridge()
     : log_(logger::NewCustomLogger("Bridge")),
       server_(NewServer(*log_, [this](std::shared_ptr<Connection> conn) { startSession(std::move(conn)); })) {}
@@ -48,6 +42,7 @@ Error Bridge::Run() {
     if (ip != "0.0.0.0") policy.extra_hosts.push_back(ip.find(':') == std::string::npos ? ip : "[" + ip + "]");
   }
 
+  server_->SetPageFiles(NewPageFiles(appConfig_ != nullptr ? appConfig_->GetColour() : std::string()));
   if (auto err = server_->Listen(*address, std::move(policy))) log_->Fatal(err.message());
   if (!address->loopback) {
     log_->Warnf("Listening on %s, reachable from other machines: any page that can reach it may call "
@@ -61,7 +56,9 @@ Error Bridge::Run() {
   server_->Serve();
   // Every connection has ended, so the sessions' tasks are finishing without waiting on the page.
   tasks_.Wait();
-  return Error(kServerClosed);
+  // Stopped by Close: the application's normal end, not a failure (it would make the process's
+  // status non-zero).
+  return {};
 }
 
 std::uint16_t Bridge::Port() const { return server_->Port(); }

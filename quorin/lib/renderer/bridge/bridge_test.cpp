@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "quorin/assets/assets.h"
+#include "quorin/config/config.h"
 #include "quorin/lib/logger/log.h"
+#include "quorin/lib/renderer/bridge/page_files.h"
 #include "quorin/lib/renderer/bridge/test_client.h"
 #include "quorin/lib/renderer/bridge/test_fakes.h"
 
@@ -43,9 +45,9 @@ class BridgeTest : public ::testing::Test {
     unsetenv("QUORIN_BRIDGE_ORIGINS");
   }
 
-  void Start(std::vector<std::string> bindings = {}) {
+  void Start(std::vector<std::string> bindings = {}, interfaces::AppConfig* config = nullptr) {
     for (const auto& name : bindings) bridge_.NewBinding(name);
-    ASSERT_FALSE(bridge_.Initialise(nullptr, &ipc_, &events_));
+    ASSERT_FALSE(bridge_.Initialise(config, &ipc_, &events_));
     events_.Start(&bridge_);
     runner_ = std::thread([this] {
       auto result = bridge_.Run();
@@ -285,6 +287,55 @@ TEST_F(BridgeTest, PlainRequestsAreNotUpgraded) {
   EXPECT_EQ(events_.Count("quorin:bridge:session:started"), 0u);
 }
 
+// The dev server only points at the backend: the client and the colour come from the bridge.
+TEST_F(BridgeTest, ServesTheClientAndTheBackgroundToThisMachineOnly) {
+  config::Config config;
+  config.Colour = "#131313";
+  ASSERT_NO_FATAL_FAILURE(Start({}, &config));
+  const std::string host = "localhost:" + std::to_string(bridge_.Port());
+  struct Case {
+    const char* name;
+    std::string target;
+    testing::Headers headers;
+    int status;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"client", "/quorin/bridge_client.js", {}, 200, std::string(assets::BridgeClientJS())},
+      {"client by name", "/quorin/bridge_client.js", {{"Host", host}}, 200, std::string(assets::BridgeClientJS())},
+      {"client with a query", "/quorin/bridge_client.js?v=2", {}, 200, std::string(assets::BridgeClientJS())},
+      {"background", "/quorin/background.css", {}, 200, ":where(html){background-color:#131313}\n"},
+      {"rebound host", "/quorin/bridge_client.js", {{"Host", "evil.example:34115"}}, 403, "Forbidden\n"},
+      {"no host", "/quorin/background.css", {{"Host", ""}}, 403, "Forbidden\n"},
+      {"other file", "/quorin/runtime.js", {}, 404, "404 page not found\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto reply = testing::HttpGet(bridge_.Port(), c.target, c.headers);
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_EQ(reply.body, c.body);
+  }
+}
+
+TEST(BackgroundCSSTest, OnlyColourTextsReachTheStylesheet) {
+  struct Case {
+    const char* colour;
+    const char* css;
+  };
+  const Case cases[] = {
+      {"#131313", ":where(html){background-color:#131313}\n"},
+      {"rgba(19, 19, 19, 0.5)", ":where(html){background-color:rgba(19, 19, 19, 0.5)}\n"},
+      {"", ""},
+      {"red;}body{display:none", ""},
+      {"#fff}</style><script>", ""},
+      {"url(x)\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.colour);
+    EXPECT_EQ(BackgroundCSS(c.colour), c.css);
+  }
+}
+
 TEST_F(BridgeTest, CloseFromAnotherThreadEndsRunAndClosesEverySession) {
   ASSERT_NO_FATAL_FAILURE(Start());
   auto a = Greeted(true);
@@ -294,7 +345,7 @@ TEST_F(BridgeTest, CloseFromAnotherThreadEndsRunAndClosesEverySession) {
   std::thread closer([this] { bridge_.Close(); });
   closer.join();
   ASSERT_EQ(run_future_.wait_for(10s), std::future_status::ready);
-  EXPECT_EQ(run_future_.get(), "Server closed");
+  EXPECT_EQ(run_future_.get(), "");  // no error: a normal end
   runner_.join();
 
   int code = -1;
@@ -310,7 +361,7 @@ TEST_F(BridgeTest, CloseBeforeRunMakesRunReturnAtOnce) {
   bridge_.Close();
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_EQ(run_future_.wait_for(5s), std::future_status::ready);
-  EXPECT_EQ(run_future_.get(), "Server closed");
+  EXPECT_EQ(run_future_.get(), "");  // no error: a normal end
   runner_.join();
 }
 

@@ -70,7 +70,9 @@ class HttpPeer final : public std::enable_shared_from_this<HttpPeer> {
 
  private:
   void OnRequest(beast::error_code ec);
-  void Respond(http::status status, std::string body);
+  void Respond(http::status status, std::string body,
+               std::string_view content_type = "text/plain; charset=utf-8");
+  void ServeFile(const http::request<http::string_body>& request, const PageFile& file);
   void Upgrade(http::request<http::string_body> request);
   void OnUpgraded(beast::error_code ec);
 
@@ -144,11 +146,17 @@ class ServerImpl final : public Server {
     asio::post(*io_, [this] { BeginStop(); });
   }
 
+  void SetPageFiles(PageFiles files) override { files_ = std::move(files); }
+
   std::uint16_t Port() const override { return port_; }
 
   // Io thread, from here on.
   const logger::CustomLogger& log() const { return log_; }
   const AdmissionPolicy& policy() const { return policy_; }
+  const PageFile* pageFile(std::string_view path) const {
+    const auto it = files_.find(std::string(path));
+    return it == files_.end() ? nullptr : &it->second;
+  }
   bool stopping() const { return stopping_; }
 
   void TrackPeer(const std::shared_ptr<HttpPeer>& peer) { peers_[peer.get()] = peer; }
@@ -233,6 +241,7 @@ class ServerImpl final : public Server {
   asio::steady_timer grace_;
   std::vector<std::unique_ptr<tcp::acceptor>> acceptors_;
   AdmissionPolicy policy_;
+  PageFiles files_;
   std::atomic<std::uint16_t> port_{0};
   std::atomic<bool> stop_requested_{false};
 
@@ -273,6 +282,10 @@ void HttpPeer::OnRequest(beast::error_code ec) {
 
   std::string_view target = View(request.target());
   target = target.substr(0, target.find('?'));
+  if (const PageFile* file = server_->pageFile(target)) {
+    ServeFile(request, *file);
+    return;
+  }
   if (target != kEndpointPath) {
     Respond(http::status::not_found, "404 page not found\n");
     return;
@@ -324,11 +337,33 @@ void HttpPeer::OnUpgraded(beast::error_code ec) {
   socket_.close(close_ec);
 }
 
+// A page file goes to any page (a script or stylesheet element sends no Origin), but only under a
+// name that leads to this machine, as for the upgrade.
+void HttpPeer::ServeFile(const http::request<http::string_body>& request, const PageFile& file) {
+  std::vector<std::string_view> hosts;
+  for (const auto& field : request) {
+    if (field.name() == http::field::host) hosts.push_back(View(field.value()));
+  }
+  if (const std::string refusal = CheckHostHeaders(hosts, server_->policy()); !refusal.empty()) {
+    server_->log().Warnf("Refused request from %s: %s", remote_.c_str(), refusal.c_str());
+    Respond(http::status::forbidden, "Forbidden\n");
+    return;
+  }
+  if (request.method() != http::verb::get) {
+    Respond(http::status::method_not_allowed, "Method Not Allowed\n");
+    return;
+  }
+  Respond(http::status::ok, file.body, file.content_type);
+}
+
 // Answered requests finish even while the server stops.
-void HttpPeer::Respond(http::status status, std::string body) {
+void HttpPeer::Respond(http::status status, std::string body, std::string_view content_type) {
   server_->ForgetPeer(this);
   response_ = http::response<http::string_body>(status, 11);
-  response_.set(http::field::content_type, "text/plain; charset=utf-8");
+  response_.set(http::field::content_type, beast::string_view(content_type.data(), content_type.size()));
+  // The backend may be rebuilt and restarted at any time: its files are asked for afresh.
+  if (status == http::status::ok) response_.set(http::field::cache_control, "no-cache");
+  if (status == http::status::method_not_allowed) response_.set(http::field::allow, "GET");
   response_.set("X-Content-Type-Options", "nosniff");
   if (status == http::status::bad_request) response_.set(http::field::sec_websocket_version, "13");
   response_.keep_alive(false);

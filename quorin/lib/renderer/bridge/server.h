@@ -1,6 +1,7 @@
 #pragma once
-// Server: the bridge's HTTP server with its one WebSocket endpoint, "/bridge". Other paths get
-// 404; requests refused by the admission policy get 403; requests on the endpoint that are not a
+// Server: the bridge's HTTP server with its one WebSocket endpoint, "/bridge", and the page files
+// (GET only, Host checked as for the upgrade). Other paths get 404; requests refused by the
+// admission policy get 403; requests on the endpoint that are not a
 // valid upgrade get 400 "Could not open websocket connection". Each accepted upgrade is handed to
 // the connection handler, on the server's thread; the handler must not block.
 
@@ -13,6 +14,7 @@
 #include "quorin/lib/renderer/bridge/address.h"
 #include "quorin/lib/renderer/bridge/admission.h"
 #include "quorin/lib/renderer/bridge/connection.h"
+#include "quorin/lib/renderer/bridge/page_files.h"
 
 namespace quorin::renderer::bridge {
 
@@ -25,6 +27,9 @@ class Server {
   // Binds every endpoint of the address (optional ones only if possible) and admits upgrades by
   // `policy`. Once, before Serve.
   virtual Error Listen(const ListenAddress& address, AdmissionPolicy policy) = 0;
+
+  // The files served besides the endpoint. Before Listen; none by default.
+  virtual void SetPageFiles(PageFiles files) = 0;
 
   // Serves on the calling thread until Stop; returns once every connection has ended.
   virtual void Serve() = 0;

@@ -11,6 +11,7 @@
 #include "quorin/lib/core/task.h"
 #include "quorin/lib/renderer/webview/answer_wait.h"
 #include "quorin/lib/renderer/webview/gobject_ref.h"
+#include "quorin/lib/renderer/webview/native_policy.h"
 #include "quorin/lib/renderer/webview/native_window.h"
 #include "quorin/lib/renderer/webview/registry.h"
 
@@ -22,9 +23,6 @@ constexpr const char* kBuiltInPage =
     "charset=%22utf-8%22%3E%3Cmeta%20http-equiv=%22IE=edge%22%20content=%22IE=edge%22%3E%3C%2F"
     "head%3E%0A%3Cbody%3E%3Cdiv%20id=%22app%22%3E%3C%2Fdiv%3E%3Cscript%20type=%22text%2F"
     "javascript%22%3E%3C%2Fscript%3E%3C%2Fbody%3E%0A%3C%2Fhtml%3E";
-
-constexpr const char* kExternalChannel =
-    "window.external={invoke:function(x){window.webkit.messageHandlers.external.postMessage(x);}}";
 
 // Records live until the process ends (idle sources and late posts may still name them); keeping
 // them here keeps them reachable.
@@ -66,7 +64,7 @@ gboolean drainWorkQueue(gpointer data) {
 
 void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* w = static_cast<NativeWindow*>(data);
-  if (!w->messageHandler) return;
+  if (!w->messageHandler || !admitMessage(w)) return;
   // As bytes rather than a C string: a page's text may hold NULs, and it arrives whole.
   const std::unique_ptr<GBytes, decltype(&g_bytes_unref)> bytes(
       jsc_value_to_string_as_bytes(webkit_javascript_result_get_js_value(result)), g_bytes_unref);
@@ -118,6 +116,7 @@ NativeWindow* nativeCreate(const NativeSettings& settings) {
   w->resizable = settings.resizable ? 1 : 0;
   w->developerTools = settings.developerTools ? 1 : 0;
   w->messageHandler = handleMessage;
+  w->notice = settings.notice;
   if (!gtk_init_check(nullptr, nullptr)) {
     delete w;
     return nullptr;
@@ -140,12 +139,14 @@ NativeWindow* nativeCreate(const NativeSettings& settings) {
   w->scroller = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_container_add(GTK_CONTAINER(w->topWindow), w->scroller);
 
+  const char* address = w->pageAddress.empty() ? kBuiltInPage : w->pageAddress.c_str();
   GObjectRef<WebKitUserContentManager> manager(webkit_user_content_manager_new());
-  webkit_user_content_manager_register_script_message_handler(manager.get(), "external");
+  installChannel(w, manager.get(), address, settings.allowedOrigins);
   connect(manager.get(), "script-message-received::external", onScriptMessage, w);
   w->webView = webkit_web_view_new_with_user_content_manager(manager.get());
   WebKitWebView* view = WEBKIT_WEB_VIEW(w->webView);
-  webkit_web_view_load_uri(view, w->pageAddress.empty() ? kBuiltInPage : w->pageAddress.c_str());
+  connectPolicy(w);
+  webkit_web_view_load_uri(view, address);
   connect(w->webView, "load-changed", onLoadChanged, w);
   gtk_container_add(GTK_CONTAINER(w->scroller), w->webView);
 
@@ -158,9 +159,6 @@ NativeWindow* nativeCreate(const NativeSettings& settings) {
     connect(w->webView, "context-menu", onContextMenu, w);
   }
   gtk_widget_show_all(w->topWindow);
-  // Started, not waited for; the page runtime sets the channel up again if this is lost.
-  webkit_web_view_evaluate_javascript(view, kExternalChannel, -1, nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
   connect(w->topWindow, "destroy", onDestroy, w);
   return w;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct NativeSettings {
   std::int32_t height = 0;
   bool resizable = false;
   bool developerTools = false;
+  // Origins whose pages may be shown in the main frame, and whose frames get a channel.
+  std::vector<std::string> allowedOrigins;
+  // Log lines of the page policy: refused (warning) or not (info). Any thread.
+  std::function<void(bool refused, const std::string& line)> notice;
 };
 
 // Creates, shows and centres the window and starts loading the page; nullptr when the toolkit

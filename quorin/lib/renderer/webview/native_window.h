@@ -6,8 +6,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "quorin/lib/renderer/webview/page_policy.h"
 
 namespace quorin::renderer::webview {
 
@@ -34,7 +37,16 @@ struct NativeWindow {
   std::int32_t minWidth = -1, minHeight = -1, maxWidth = -1, maxHeight = -1;
   // Evaluations started by nativeEvalAhead whose completion has not arrived yet.
   std::int32_t evaluationsAhead = 0;
+  // The page policy (native_policy.h): what the window loaded, what counts as its own page, the
+  // check of page messages, and where its log lines go (refused: warning, else info; any
+  // thread).
+  std::string loadedAddress;
+  PagePolicy policy;
+  MessageGate gate;
+  bool showsOwnPage = false;
+  std::function<void(bool refused, const std::string& line)> notice;
 };
+
 
 // One posted function on its way to the main thread; the main thread deletes it after running.
 // `published` repeats, in terms the C++ memory model (and its checkers) can see, the hand-over that

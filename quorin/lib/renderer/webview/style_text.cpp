@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "quorin/lib/core/utf8.h"
+
 namespace quorin::renderer::webview {
 namespace {
 
@@ -19,12 +21,50 @@ constexpr auto kNeedsEscape = [] {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-char* writeEscape(char* at, unsigned char c) {
-  *at++ = '\\';
-  *at++ = 'x';
-  *at++ = kHexDigits[c >> 4];
-  *at++ = kHexDigits[c & 15];
-  return at;
+// The escape of the character at the start of `p` (a byte that needs one): at most 12 bytes.
+struct Escape {
+  std::size_t consumed;  // bytes of the text
+  std::size_t length;    // bytes of `text`
+  char text[12];
+};
+
+void putUnit(char* at, unsigned unit) {
+  at[0] = '\\';
+  at[1] = 'u';
+  for (int k = 0; k < 4; ++k) at[2 + k] = kHexDigits[(unit >> (12 - 4 * k)) & 15];
+}
+
+Escape escapeAt(const unsigned char* p) {
+  Escape e{};
+  if (*p < 0x80) {
+    e.consumed = 1;
+    e.length = 4;
+    e.text[0] = '\\';
+    e.text[1] = 'x';
+    e.text[2] = kHexDigits[*p >> 4];
+    e.text[3] = kHexDigits[*p & 15];
+    return e;
+  }
+  // A whole character as one or two UTF-16 units: the page's string holds the character itself.
+  // A byte that starts no well-formed sequence stands for U+FFFD, as in the JSON writer.
+  const auto s = reinterpret_cast<const char*>(p);
+  const auto [cp, len] = DecodeUTF8(std::string_view(s, strnlen(s, 4)));
+  if (len == 0) {
+    e.consumed = 1;
+    e.length = 6;
+    putUnit(e.text, 0xFFFD);
+    return e;
+  }
+  e.consumed = len;
+  if (cp < 0x10000) {
+    e.length = 6;
+    putUnit(e.text, cp);
+  } else {
+    e.length = 12;
+    putUnit(e.text, 0xD800 + ((cp - 0x10000) >> 10));
+    putUnit(e.text + 6, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+  }
+  return e;
 }
 
 }  // namespace
@@ -33,23 +73,27 @@ std::size_t escapeStyleText(const char* text, char* out, std::size_t room) {
   std::size_t count = 1;
   const bool writing = out != nullptr && room > 0;
   char* at = out;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-    if (kNeedsEscape[*p]) {
-      count += 4;
-      // Whole escapes only: half of one would break the script string.
-      if (writing && room > 4) {
-        at = writeEscape(at, *p);
-        room -= 4;
-      } else if (writing) {
-        room = 1;  // and stop there
-      }
-    } else {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p) {
+    if (!kNeedsEscape[*p]) {
       count += 1;
       if (writing && room > 1) {
         *at++ = static_cast<char>(*p);
         --room;
       }
+      ++p;
+      continue;
     }
+    const Escape e = escapeAt(p);
+    count += e.length;
+    // Whole escapes only: half of one would break the script string.
+    if (writing && room > e.length) {
+      at = std::copy_n(e.text, e.length, at);
+      room -= e.length;
+    } else if (writing) {
+      room = 1;  // and stop there
+    }
+    p += e.consumed;
   }
   if (writing) *at = '\0';
   return count;
@@ -70,7 +114,11 @@ std::string styleScript(const char* css) {
     const unsigned char* run = p;
     while (*p && !kNeedsEscape[*p]) ++p;
     at = std::copy(run, p, at);
-    for (; *p && kNeedsEscape[*p]; ++p) at = writeEscape(at, *p);
+    while (*p && kNeedsEscape[*p]) {
+      const Escape e = escapeAt(p);
+      at = std::copy_n(e.text, e.length, at);
+      p += e.consumed;
+    }
   }
   std::copy(kClose.begin(), kClose.end(), at);
   return script;

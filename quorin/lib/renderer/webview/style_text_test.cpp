@@ -28,7 +28,18 @@ const Case kCases[] = {
     {"<", "\\x3c"},
     {"a{content:'<x>'}", "a{content:\\x27\\x3cx\\x3e\\x27}"},
     {"a\tb\nc", "a\\x09b\\x0ac"},
-    {"\xc3\xa9", "\\xc3\\xa9"},
+    // Non-ASCII by character, so that the page's string holds the character itself.
+    {"\xc3\xa9", "\\u00e9"},
+    {"content:'\xc3\xa9 \xe2\x86\x92 \xe6\x97\xa5\xe6\x9c\xac'",
+     "content:\\x27\\u00e9 \\u2192 \\u65e5\\u672c\\x27"},
+    {"\xf0\x9f\x98\x80!", "\\ud83d\\ude00!"},  // beyond U+FFFF: a surrogate pair
+    {"\xef\xbf\xbf", "\\uffff"},
+    // Bytes that start no well-formed sequence stand for U+FFFD each.
+    {"a\x80z", "a\\ufffdz"},
+    {"\xe2\x82", "\\ufffd\\ufffd"},
+    {"\xe2\x82z", "\\ufffd\\ufffdz"},
+    {"\xc0\xaf", "\\ufffd\\ufffd"},
+    {"\xed\xa0\x80", "\\ufffd\\ufffd\\ufffd"},  // an encoded surrogate
     {"q\"b\\s", "q\\x22b\\x5cs"},
     {"del\x7f", "del\x7f"},
     {"body{color:red}", "body{color:red}"},
@@ -55,6 +66,12 @@ TEST(EscapeStyleText, ShortRoomStaysTerminated) {
   char out[6];
   EXPECT_EQ(escapeStyleText("<<a", out, sizeof out), 10u);
   EXPECT_STREQ(out, "\\x3c");
+  char eight[8];
+  EXPECT_EQ(escapeStyleText("\xc3\xa9\xc3\xa9", eight, sizeof eight), 13u);
+  EXPECT_STREQ(eight, "\\u00e9");
+  char twelve[12];  // a surrogate pair does not fit: nothing of it is written
+  EXPECT_EQ(escapeStyleText("\xf0\x9f\x98\x80", twelve, sizeof twelve), 13u);
+  EXPECT_STREQ(twelve, "");
 }
 
 TEST(StyleScript, WrapsEscapedTextInTheStyleFunction) {

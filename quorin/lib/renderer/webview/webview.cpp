@@ -81,6 +81,8 @@ std::expected<std::unique_ptr<WebView>, Error> NewWebview(WindowSettings setting
   native.height = settings.Height == 0 ? 480 : settings.Height;
   native.resizable = settings.Resizable;
   native.developerTools = settings.DeveloperTools;
+  native.allowedOrigins = settings.AllowedOrigins;
+  native.notice = std::move(settings.OnNotice);
   NativeWindow* handle = nativeCreate(native);
   if (!handle) return std::unexpected(Error("cannot open a window: no display"));
   auto window = std::make_unique<Webview>(handle);

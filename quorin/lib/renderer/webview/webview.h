@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "quorin/lib/core/error.h"
 
@@ -40,6 +41,13 @@ struct WindowSettings {
   // context menu is blocked.
   bool DeveloperTools = false;
   ExternalInvokeCallbackFunc OnExternalInvoke;  // none: texts are dropped
+  // Only the page at Address (and its fragments) stays in the main frame and reaches
+  // OnExternalInvoke, from the main frame only. Pages of these origins ("https://host[:port]")
+  // may be shown in the main frame too, and their frames get a channel of their own.
+  std::vector<std::string> AllowedOrigins;
+  // One line per refusal (refused: true) and per address handed to the desktop's opener. Main
+  // thread, except the opener's failures, which come from a task.
+  std::function<void(bool refused, const std::string& line)> OnNotice;
 };
 
 // The window contract. Operations marked "Main thread only." must run on the main thread; other

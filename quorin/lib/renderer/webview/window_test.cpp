@@ -23,12 +23,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Defines the page's channel itself, as the page runtime does, so that messages work from the
-// first script on.
+// The window gives the page its channel, window.external, before the page's first script.
 const char* kTestPage =
-    "data:text/html,<!DOCTYPE html><html><head><meta charset='utf-8'><script>"
-    "if(window.external==null)window.external={invoke:function(x){"
-    "window.webkit.messageHandlers.external.postMessage(x);}};</script></head>"
+    "data:text/html,<!DOCTYPE html><html><head><meta charset='utf-8'></head>"
     "<body><div id='marker'></div></body></html>";
 
 // Bounds a run: after the limit it posts `onTimeout` to the main thread, unless cancelled first.
@@ -62,6 +59,7 @@ class WindowTest : public ::testing::Test {
 
   void Open(WindowSettings settings, bool builtInPage = false) {
     if (settings.Address.empty() && !builtInPage) settings.Address = kTestPage;
+    settings.OnNotice = [this](bool, const std::string& line) { notices_.push_back(line); };
     settings.OnExternalInvoke = [this](WebView* window, const std::string& data) {
       EXPECT_EQ(window, window_.get());
       messages_.push_back(data);  // main thread only
@@ -71,6 +69,7 @@ class WindowTest : public ::testing::Test {
     ASSERT_TRUE(window.has_value()) << window.error().message();
     window_ = std::move(*window);
     messages_.clear();
+    notices_.clear();
   }
 
   // Runs until a posted function or a message handler terminates the loop, within 10 s.
@@ -105,6 +104,7 @@ class WindowTest : public ::testing::Test {
 
   std::unique_ptr<WebView> window_;
   std::vector<std::string> messages_;
+  std::vector<std::string> notices_;  // the page policy's log lines; main thread only
   std::function<void(const std::string&)> onMessage_;  // also run for each page message
 };
 
@@ -258,8 +258,22 @@ TEST_F(WindowTest, InjectedStylesheetArrivesIntact) {
       "var s=document.querySelectorAll('style');var n=s[s.length-1];"
       "window.external.invoke(n.getAttribute('type')+'|'+(n.parentNode===document.head)+'|'+"
       "n.textContent)");
-  // The escaped bytes of é come back as the two characters U+00C3 U+00A9.
-  EXPECT_EQ(got, "text/css|true|a{content:'<x>'}\tb{content:\"\\201C\"} /* caf\xc3\x83\xc2\xa9 */");
+  EXPECT_EQ(got, "text/css|true|a{content:'<x>'}\tb{content:\"\\201C\"} /* caf\xc3\xa9 */");
+}
+
+// Non-ASCII text of a stylesheet reaches the page as the characters written, as the style
+// engine reads it: the generated content of a pseudo-element.
+TEST_F(WindowTest, NonASCIIStylesheetTextReadsBackExactly) {
+  Open({});
+  const std::string text = "\xc3\xa9 \xe2\x86\x92 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 \\\"<&>";
+  window_->Dispatch([&] {
+    window_->InjectCSS("#marker::before{content:'" + text + "';font-family:'Caf\xc3\xa9 Sans',serif}");
+  });
+  const std::string got = Ask(
+      "var m=document.getElementById('marker');var st=getComputedStyle(m,'::before');"
+      "window.external.invoke(st.content+'|'+st.fontFamily)");
+  // The computed content is the string serialised in double quotes, with \ and " escaped.
+  EXPECT_EQ(got, "\"\xc3\xa9 \xe2\x86\x92 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 \\\"<&>\"|\"Caf\xc3\xa9 Sans\", serif");
 }
 
 TEST_F(WindowTest, WindowHasTheConfiguredOrDefaultSize) {
@@ -303,9 +317,28 @@ TEST_F(WindowTest, PageMessagesArriveWhole) {
 
 TEST_F(WindowTest, EmptyAddressShowsTheBuiltInPage) {
   Open({}, /*builtInPage=*/true);
-  EXPECT_EQ(Ask("window.webkit.messageHandlers.external.postMessage(document.title + '|' + "
+  EXPECT_EQ(Ask("window.external.invoke(document.title + '|' + "
                 "document.documentElement.lang + '|' + document.body.innerHTML)"),
             "|en|<div id=\"app\"></div><script type=\"text/javascript\"></script>\n");
+}
+
+// A document that comes without an answer from anywhere (about:blank) is not refused on the way
+// in; once shown, it is replaced by the application's page, which talks again.
+TEST_F(WindowTest, AnotherDocumentInTheMainFrameMakesWayForTheApplicationsPage) {
+  WindowSettings settings;
+  settings.Address =
+      "data:text/html,<!DOCTYPE html><html><body><script>window.external.invoke('page "
+      "loaded')</script></body></html>";
+  Open(settings);
+  ASSERT_TRUE(RunUntil([&] { return messages_.size() == 1; }));
+  window_->Dispatch([this] { EXPECT_FALSE(window_->Eval("location.href = 'about:blank'")); });
+  ASSERT_TRUE(RunUntil([&] { return messages_.size() == 2; }));
+  EXPECT_EQ(messages_, (std::vector<std::string>{"page loaded", "page loaded"}));
+  EXPECT_NE(std::find(notices_.begin(), notices_.end(),
+                      "Refused 'about:blank' in the main frame: showing the application's page "
+                      "again"),
+            notices_.end());
+  EXPECT_EQ(Ask("window.external.invoke('still here')"), "still here");
 }
 
 TEST_F(WindowTest, TerminateEndsRunAfterTheCurrentIteration) {

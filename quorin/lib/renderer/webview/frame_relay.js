@@ -1,0 +1,13 @@
+// The relay of a frame whose origin the application allows, in the framework's own script world
+// of every frame. Frames of other origins, and the main frame (which has its own relay), get
+// nothing. The origin goes with each text; the window checks it again.
+(function (allowedOrigins) {
+  'use strict';
+  var origin = self.origin;
+  if (window === window.top || allowedOrigins.indexOf(origin) < 0) return;
+  var handler = window.webkit.messageHandlers.externalframe;
+  document.addEventListener('quorin:post', function (event) {
+    var detail = event.detail;
+    if (typeof detail === 'string') handler.postMessage([origin, detail]);
+  });
+})

@@ -1,0 +1,25 @@
+#pragma once
+// The native side of the page policy (page_policy.h): the page's channel and its relays, the
+// navigation decisions and the check of every page message. Seen only by the native layer's
+// files. Main thread only.
+
+#include <webkit2/webkit2.h>
+
+#include "quorin/lib/renderer/webview/native_window.h"
+
+namespace quorin::renderer::webview {
+
+// The world of the framework's own scripts: page scripts never run in it, so what is defined
+// there (the native message handlers) is out of their reach.
+inline constexpr const char* kChannelWorld = "quorin";
+
+// Sets the policy up for `address` (what the window loads) and the allowed origins, and puts the
+// channel, the relays and their message handlers on the content manager.
+void installChannel(NativeWindow* w, WebKitUserContentManager* manager, const char* address,
+                    const std::vector<std::string>& allowedOrigins);
+// Connects the navigation decisions to the web view, before its first load.
+void connectPolicy(NativeWindow* w);
+// Whether a message from the main frame's relay may pass; logs the first refusal of a document.
+bool admitMessage(NativeWindow* w);
+
+}  // namespace quorin::renderer::webview

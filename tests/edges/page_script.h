@@ -1,0 +1,5 @@
+#pragma once
+#include <string_view>
+namespace edges_tests {
+std::string_view PageJS();
+}
