@@ -9,6 +9,11 @@ main.echo, and WebSocket clients that pipeline calls to it.
    than it can answer, so the server's memory stays bounded.
 3. A client that sends faster than it reads, stopping to read for a while again and again, does
    not make the server's memory grow either, and its calls go on being answered when it reads.
+4. A page paused for 3 s (in its debugger, say), reading nothing while its calls are answered,
+   loses nothing: every answer arrives once it reads again.
+5. Clients that read steadily but send 15 MiB calls faster than they read: each session stops
+   reading at its byte budget, so the server's peak memory stays within the budgets of the
+   sessions and a constant.
 
 The server's VmRSS and VmHWM are sampled from /proc throughout. Every wait is bounded.
 
@@ -50,11 +55,22 @@ GROWTH_LIMIT_KIB = 40 * MiB
 # every thread of the machine (judged under the sanitizers too).
 THREAD_LIMIT = 2000
 
-# A page that stops reading for longer than the bridge's one-second write deadline, while the
-# socket is full, is dropped on purpose; the stalls stay well below it, with room for a busy
-# machine to be slow to read again. The socket fills within milliseconds of a stall's start.
+# Short stalls, again and again; the socket fills within milliseconds of a stall's start.
 STALL_SECONDS = 0.3
 STALLS = 8
+# A page paused in its debugger: far below the bridge's stall deadline (30 s), far above the
+# one second after which it used to be dropped.
+PAUSE_SECONDS = 3.0
+
+# The big sender: calls of this size, against the default budget of 64 MiB per session.
+BIG_CALL_BYTES = 15 * 1024 * 1024
+BUDGET_KIB = 64 * MiB
+# What a session holds beyond its budget: the calls it admitted just under the budget, each
+# with its copies on the way (argument text, decoded value, result, JSON and hex answer), and a
+# message being read. Measured: 2 sessions grew 636-743 MiB (5.0-5.7 x budget x sessions); the same load
+# without a budget took the bridge past 5 GiB in 20 s.
+BIG_SESSION_LIMIT_KIB = 7 * BUDGET_KIB
+BIG_CONSTANT_KIB = 256 * MiB
 
 SPECIAL = ['quote " and backslash \\', "<script>&amp;</script>", "Grüße, 日本語, 🙂", "",
            "line\nbreak\ttab", "\u2028\u2029 separators"]
@@ -75,9 +91,10 @@ class CallRun:
     the answers. At most `window` calls are unanswered at a time (None: no limit). With `stalls`,
     the reader stops reading for STALL_SECONDS that many times, spread evenly over the answers."""
 
-    def __init__(self, port, tag, count, window=None, stalls=0):
+    def __init__(self, port, tag, count, window=None, stalls=0, stall_seconds=STALL_SECONDS):
         self.port, self.tag, self.count, self.window = port, tag, count, window
         self.planned_stalls = stalls
+        self.stall_seconds = stall_seconds
         self.values = [value(tag, i) for i in range(count)]
         self.prefix = "main.echo-%s-" % tag
         self.answered = bytearray(count)
@@ -147,7 +164,7 @@ class CallRun:
                                        % (self.answered_count, self.count, timeout))
                 if (self.stalls < self.planned_stalls and self.answered_count >=
                         (self.stalls + 1) * self.count // (self.planned_stalls + 1)):
-                    time.sleep(STALL_SECONDS)  # the load's shape: the client is not reading
+                    time.sleep(self.stall_seconds)  # the load's shape: the client is not reading
                     self.stalls += 1
         except (bridge_client.Closed, OSError, TimeoutError) as e:
             self.read_error = e
@@ -171,6 +188,64 @@ class CallRun:
             found.append("%d answers to calls never made" % self.unexpected)
         if self.wrong:
             found.append("wrong answers, for example %r" % (self.wrong[:2],))
+        return ["client %s: %s" % (self.tag, p) for p in found]
+
+
+class BigRun:
+    """One client that sends `count` calls of main.echo with BIG_CALL_BYTES arguments as fast as
+    the socket takes them, while it reads (and checks) the answers at its own pace."""
+
+    def __init__(self, port, tag, count):
+        self.port, self.tag, self.count = port, tag, count
+        self.answered = 0
+        self.wrong = 0
+        self.error = None
+        self.seconds = 0.0
+
+    def _send(self, client, messages):
+        try:
+            for m in messages:
+                client.send_text(m)
+        except Exception as e:  # reported by the test
+            self.error = self.error or e
+
+    def run(self, timeout=240):
+        # A small receive buffer, so that the bridge rather than the kernel holds what waits.
+        client = bridge_client.Client(self.port, rcvbuf=256 * 1024)
+        client.read_until(lambda m: m == "bmain.echo")
+        argument = ("%s:" % self.tag) + "y" * (BIG_CALL_BYTES - len(self.tag) - 1)
+        messages = (bridge_client.call_message("main.echo-%s-%d" % (self.tag, i), "main.echo",
+                                               [argument]) for i in range(self.count))
+        started = time.monotonic()
+        sender = threading.Thread(target=self._send, args=(client, messages), daemon=True)
+        sender.start()
+        try:
+            client.settimeout(60)
+            for message in client.messages():
+                if not message.startswith("c"):
+                    continue
+                record = bridge_client.decode_callback(message)
+                if record.get("data") != argument:
+                    self.wrong += 1
+                self.answered += 1
+                if self.answered == self.count:
+                    break
+                if time.monotonic() - started > timeout:
+                    raise TimeoutError("%d of %d answered" % (self.answered, self.count))
+        except (bridge_client.Closed, OSError, TimeoutError) as e:
+            self.error = self.error or e
+        self.seconds = time.monotonic() - started
+        sender.join(timeout=30)
+        client.close()
+
+    def problems(self):
+        found = []
+        if self.error:
+            found.append("failed: %r" % self.error)
+        if self.answered != self.count:
+            found.append("%d of %d answered" % (self.answered, self.count))
+        if self.wrong:
+            found.append("%d wrong answers" % self.wrong)
         return ["client %s: %s" % (self.tag, p) for p in found]
 
 
@@ -255,6 +330,39 @@ class BridgeLoad(unittest.TestCase):
         run = CallRun(self.port, "stall", CALLS // 2, stalls=STALLS)
         self.run_clients([run])
         self.assertEqual(run.stalls, STALLS)
+
+    def test_a_page_paused_for_three_seconds_loses_nothing(self):
+        run = CallRun(self.port, "pause", CALLS // 5, window=5000, stalls=1,
+                      stall_seconds=PAUSE_SECONDS)
+        self.run_clients([run])
+        self.assertEqual(run.stalls, 1)
+
+    def test_big_calls_sent_faster_than_read_stay_within_the_budget(self):
+        sessions = 2
+        # A sanitized server takes tens of seconds per call of this size: fewer calls there.
+        calls = 3 if SANITIZED else 12
+        runs = [BigRun(self.port, "big%d" % c, calls) for c in range(sessions)]
+        with MemorySampler(self.server, max_threads=THREAD_LIMIT) as memory:
+            threads = [threading.Thread(target=r.run, daemon=True) for r in runs]
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join(timeout=300)
+        growth = memory.peak_hwm - self.baseline["VmRSS"]
+        limit = sessions * BIG_SESSION_LIMIT_KIB + BIG_CONSTANT_KIB
+        print("\n  %s: %d sessions, %d calls of %d MiB answered in %.1f s; budget %d MiB per "
+              "session; baseline VmRSS %d KiB; peak VmRSS %d KiB, VmHWM %d KiB (growth %d KiB, "
+              "%.1f x budget x sessions); peak threads %d; %d samples"
+              % (self.id().split(".")[-1], sessions, sum(r.answered for r in runs),
+                 BIG_CALL_BYTES >> 20, max(r.seconds for r in runs), BUDGET_KIB // MiB,
+                 self.baseline["VmRSS"], memory.peak_rss, memory.peak_hwm, growth,
+                 growth / (sessions * BUDGET_KIB), memory.peak_threads, memory.samples),
+              flush=True)
+        self.runaway = memory.runaway
+        self.assertEqual([p for r in runs for p in r.problems()], [])
+        self.assertIsNone(self.server.proc.poll(), self.server.output()[-3000:])
+        if not SANITIZED:
+            self.assertLess(growth, limit, "memory grew by %d KiB" % growth)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include "quorin/lib/core/task.h"
 #include "quorin/lib/renderer/bridge/address.h"
 #include "quorin/lib/renderer/bridge/admission.h"
+#include "quorin/lib/renderer/bridge/limits.h"
 #include "quorin/lib/renderer/bridge/page_files.h"
 #include "quorin/lib/renderer/bridge/script.h"
 #include "quorin/lib/renderer/bridge/server.h"
@@ -35,6 +36,9 @@ Error Bridge::Initialise(interfaces::AppConfig* config, interfaces::IPCManager* 
 Error Bridge::Run() {
   auto address = ListenAddressFromEnvironment();
   if (!address) log_->Fatal(address.error().message());
+  auto limits = SessionLimitsFromEnvironment();
+  if (!limits) log_->Fatal(limits.error().message());
+  limits_ = *limits;
   AdmissionPolicy policy = AdmissionPolicyFromEnvironment();
   if (!address->loopback) {
     // A page served from that address names it in its Host header.
@@ -87,7 +91,7 @@ void Bridge::startSession(std::shared_ptr<Connection> conn) {
       [this](const std::shared_ptr<session>& ended) { removeSession(ended); },
   };
   auto created = session::newSession(std::move(conn), bindingCache_, ipcManager_, eventManager_,
-                                     std::move(owner));
+                                     std::move(owner), limits_);
   std::lock_guard lock(lock_);
   const bool first = sessions_.empty();
   spawn([created, first] { created->start(first); });

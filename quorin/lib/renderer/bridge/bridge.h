@@ -7,6 +7,7 @@
 // It listens on loopback unless QUORIN_BRIDGE_ADDRESS says otherwise (":34115" for every
 // interface, "0.0.0.0:34115", "127.0.0.1:9000", "[::1]:34115"; port 0 picks a free one), and
 // admits only pages of this machine (QUORIN_BRIDGE_ORIGINS, comma-separated, admits more origins).
+// What each page may make it hold, and for how long, is set in limits.h.
 
 #include <atomic>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "quorin/lib/core/wait_group.h"
 #include "quorin/lib/interfaces/interfaces.h"
 #include "quorin/lib/logger/custom.h"
+#include "quorin/lib/renderer/bridge/limits.h"
 
 namespace quorin::renderer::bridge {
 
@@ -64,6 +66,7 @@ class Bridge final : public interfaces::Renderer {
   interfaces::AppConfig* appConfig_ = nullptr;
   interfaces::EventManager* eventManager_ = nullptr;
   std::vector<std::string> bindingCache_;  // written before Run only
+  SessionLimits limits_;                   // read by Run, before the server starts
   WaitGroup tasks_;                        // the sessions' readers and writers
   std::unique_ptr<Server> server_;
   std::mutex lock_;  // guards sessions_ and closing_

@@ -35,6 +35,8 @@ class BridgeTest : public ::testing::Test {
   void SetUp() override {
     setenv("QUORIN_BRIDGE_ADDRESS", "127.0.0.1:0", 1);
     unsetenv("QUORIN_BRIDGE_ORIGINS");
+    unsetenv("QUORIN_BRIDGE_SESSION_BUDGET");
+    unsetenv("QUORIN_BRIDGE_STALL_SECONDS");
   }
 
   void TearDown() override {
@@ -43,6 +45,8 @@ class BridgeTest : public ::testing::Test {
       ASSERT_TRUE(WaitRunReturned()) << "Run did not return after Close";
     }
     unsetenv("QUORIN_BRIDGE_ORIGINS");
+    unsetenv("QUORIN_BRIDGE_SESSION_BUDGET");
+    unsetenv("QUORIN_BRIDGE_STALL_SECONDS");
   }
 
   void Start(std::vector<std::string> bindings = {}, interfaces::AppConfig* config = nullptr) {
@@ -202,6 +206,7 @@ TEST_F(BridgeTest, PageThatLeavesIsAnnouncedAndGetsNoMoreEvents) {
 }
 
 TEST_F(BridgeTest, PageThatStopsReadingIsDroppedWithoutHoldingUpTheOthers) {
+  setenv("QUORIN_BRIDGE_STALL_SECONDS", "1", 1);
   ASSERT_NO_FATAL_FAILURE(Start());
   auto healthy = Greeted(true);
   auto stuck = Greeted(false);
@@ -209,7 +214,7 @@ TEST_F(BridgeTest, PageThatStopsReadingIsDroppedWithoutHoldingUpTheOthers) {
   EXPECT_TRUE(healthy->Read());  // stuck's session-started event
   const std::string stuck_id = stuck->LocalAddress();
 
-  // Far more than the socket buffers hold: the stuck page's writes hit their deadline.
+  // Far more than the socket buffers hold, less than the budget: the stuck page's writes stall.
   constexpr int kEvents = 400;
   const std::string payload(64 * 1024, 'x');
   std::thread emitter([&] {
@@ -226,6 +231,38 @@ TEST_F(BridgeTest, PageThatStopsReadingIsDroppedWithoutHoldingUpTheOthers) {
   emitter.join();
   EXPECT_EQ(received, kEvents);
   EXPECT_TRUE(events_.WaitFor("quorin:bridge:session:closed", stuck_id, 1, 5s));
+}
+
+// A page that has stopped reading lets events pile up past its budget: its session is closed, and
+// once the page reads again it gets what was already on its way, then the close frame.
+TEST_F(BridgeTest, EventsPastAStoppedPagesBudgetCloseItWithPolicyViolation) {
+  setenv("QUORIN_BRIDGE_SESSION_BUDGET", "1M", 1);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  auto stuck = Greeted(true);
+  ASSERT_TRUE(stuck);
+  const std::string stuck_id = stuck->LocalAddress();
+  const std::string payload(64 * 1024, 'x');
+  // More than the socket buffers of both ends hold.
+  for (int i = 0; i < 400; ++i) events_.Emit("big", List{Value(payload)});
+  EXPECT_TRUE(events_.WaitFor("quorin:bridge:session:started", stuck_id));
+  int code = 0;
+  EXPECT_TRUE(stuck->WaitClosed(5s, &code));
+  EXPECT_EQ(code, 1008);
+  EXPECT_TRUE(events_.WaitFor("quorin:bridge:session:closed", stuck_id, 1, 5s));
+}
+
+// The writer of a page that stopped reading waits for the page (up to the stall deadline, 30 s);
+// Close must not.
+TEST_F(BridgeTest, CloseEndsRunWhileAPageHasStoppedReading) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  auto stuck = Greeted(true);
+  ASSERT_TRUE(stuck);
+  const std::string payload(64 * 1024, 'x');
+  for (int i = 0; i < 400; ++i) events_.Emit("big", List{Value(payload)});  // past the socket buffers
+  const auto start = std::chrono::steady_clock::now();
+  bridge_.Close();
+  ASSERT_TRUE(WaitRunReturned());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 }
 
 TEST_F(BridgeTest, UpgradesFromForeignPagesOrHostsAreRefused) {

@@ -8,12 +8,17 @@
 // Close (a session shutting down).
 
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quorin/lib/core/error.h"
 
 namespace quorin::renderer::bridge {
+
+// The error of a write the page took nothing of for its deadline.
+inline constexpr std::string_view kStalledWrite = "write deadline exceeded";
 
 struct ReadResult {
   enum class Kind {
@@ -32,12 +37,12 @@ class Connection {
 
   virtual ReadResult Read() = 0;
 
-  // Sends `text` as one text message. A write not done within `deadline` fails and breaks the
-  // connection, as does any write error.
+  // Sends `text` as one text message. It fails when the page takes no byte of it for `deadline`
+  // ("write deadline exceeded"): the connection then stays up for Close, which sends its close
+  // frame after the rest of the frame that was cut. Any other write error breaks the connection.
   virtual Error Write(const std::string& text, std::chrono::milliseconds deadline) = 0;
 
-  // Writes the messages in order, each within `deadline` of the one before; first finishes what
-  // TryWrite left over. Fails like Write.
+  // Writes the messages in order, failing like Write; first finishes what TryWrite left over.
   virtual Error WriteBatch(const std::vector<std::string>& texts, std::chrono::milliseconds deadline) {
     for (const auto& text : texts) {
       if (auto err = Write(text, deadline)) return err;
@@ -60,9 +65,9 @@ class Connection {
     return {};
   }
 
-  // Sends a close frame (normal closure) unless the connection has ended already; gives up after
-  // `deadline`.
-  virtual void Close(std::chrono::milliseconds deadline) = 0;
+  // Sends a close frame with `code` (1000 for a normal closure) and `reason` unless the connection
+  // has ended already, then waits for the page's answer; gives up after `deadline`.
+  virtual void Close(std::chrono::milliseconds deadline, std::uint16_t code, std::string_view reason) = 0;
 
   // The peer's address: "127.0.0.1:50212", "[::1]:50212".
   virtual const std::string& RemoteAddress() const = 0;

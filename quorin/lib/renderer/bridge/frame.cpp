@@ -81,16 +81,22 @@ std::size_t EncodeServerHeader(Opcode opcode, std::uint64_t length, std::array<s
   return 10;
 }
 
-std::string CloseFrame(std::uint16_t code) {
+std::string CloseFrame(std::uint16_t code, std::string_view reason) {
   std::string frame;
   frame += static_cast<char>(0x80 | static_cast<std::uint8_t>(Opcode::Close));
   if (code == 0) {
     frame += '\0';
     return frame;
   }
-  frame += '\x02';
+  constexpr std::size_t kMaxReason = 125 - 2;
+  if (reason.size() > kMaxReason) {
+    reason = reason.substr(0, kMaxReason);
+    while (!reason.empty() && !IsValidUtf8(reason)) reason.remove_suffix(1);
+  }
+  frame += static_cast<char>(2 + reason.size());
   frame += static_cast<char>(code >> 8);
   frame += static_cast<char>(code & 0xff);
+  frame.append(reason);
   return frame;
 }
 

@@ -26,6 +26,8 @@ inline constexpr std::uint16_t kCloseNormal = 1000;
 inline constexpr std::uint16_t kCloseProtocolError = 1002;
 inline constexpr std::uint16_t kCloseBadPayload = 1007;
 inline constexpr std::uint16_t kCloseTooBig = 1009;
+// The page broke a limit of its session: it stopped reading, or let too much wait for it.
+inline constexpr std::uint16_t kClosePolicy = 1008;
 
 // Why a page's input is refused, and the close code that says so.
 struct FrameFault {
@@ -57,8 +59,9 @@ void Unmask(char* data, std::size_t size, const std::array<std::uint8_t, 4>& mas
 // returns how many.
 std::size_t EncodeServerHeader(Opcode opcode, std::uint64_t length, std::array<std::uint8_t, 10>& out);
 
-// A whole close frame from the server; without a code when `code` is 0.
-std::string CloseFrame(std::uint16_t code);
+// A whole close frame from the server; without a code when `code` is 0. `reason` (for the page's
+// developer) is cut to what a control frame holds, at a character boundary.
+std::string CloseFrame(std::uint16_t code, std::string_view reason = {});
 
 bool IsValidUtf8(std::string_view text);
 

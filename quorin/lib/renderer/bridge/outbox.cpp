@@ -2,25 +2,23 @@
 
 namespace quorin::renderer::bridge {
 
-bool Outbox::FullLocked() const {
-  const std::size_t behind = in_flight_ > 0 ? in_flight_ - 1 : 0;
-  return messages_.size() + behind >= capacity_;
+void Outbox::AddLocked(std::string message, Kind kind, bool front) {
+  const std::size_t cost = Cost(message);
+  bytes_ += cost;
+  if (kind == Kind::event) event_bytes_ += cost;
+  if (front) {
+    messages_.push_front({std::move(message), kind});
+  } else {
+    messages_.push_back({std::move(message), kind});
+  }
 }
 
-bool Outbox::Push(std::string message) {
-  std::unique_lock lock(mu_);
-  space_.wait(lock, [&] { return closed_ || !FullLocked(); });
+bool Outbox::Push(std::string message, Kind kind) {
+  std::lock_guard lock(mu_);
   if (closed_) return false;
-  messages_.push_back(std::move(message));
+  AddLocked(std::move(message), kind, false);
   if (!held_) ready_.notify_one();
   return true;
-}
-
-void Outbox::Prime(std::string message) {
-  std::lock_guard lock(mu_);
-  if (closed_) return;
-  messages_.push_back(std::move(message));
-  ready_.notify_one();
 }
 
 bool Outbox::Claim() {
@@ -30,12 +28,17 @@ bool Outbox::Claim() {
   return true;
 }
 
-void Outbox::Release(std::optional<std::string> unsent, bool flush) {
+void Outbox::Release(std::optional<std::string> unsent, Kind kind, std::size_t unflushed) {
   std::lock_guard lock(mu_);
   held_ = false;
   if (closed_) return;
-  if (unsent) messages_.push_front(std::move(*unsent));
-  flush_ = flush_ || flush;
+  if (unsent) AddLocked(std::move(*unsent), kind, true);
+  if (unflushed > 0) {
+    // Released with the writer's next batch, which finishes the write.
+    bytes_ += unflushed;
+    if (kind == Kind::event) event_bytes_ += unflushed;
+    flush_ = true;
+  }
   if (flush_ || !messages_.empty()) ready_.notify_one();
 }
 
@@ -45,28 +48,31 @@ std::optional<std::vector<std::string>> Outbox::NextBatch() {
   if (closed_) return std::nullopt;
   std::vector<std::string> batch;
   batch.reserve(messages_.size());
-  for (auto& message : messages_) batch.push_back(std::move(message));
+  for (auto& message : messages_) batch.push_back(std::move(message.text));
   messages_.clear();
   held_ = true;
-  in_flight_ = batch.size();
   flush_ = false;
-  if (batch.size() > 0) space_.notify_all();  // all but the first no longer count as queued
+  batch_bytes_ = bytes_.load();
+  batch_event_bytes_ = event_bytes_.load();
   return batch;
 }
 
 void Outbox::Written() {
   std::lock_guard lock(mu_);
   held_ = false;
-  in_flight_ = 0;
-  space_.notify_all();
+  bytes_ -= batch_bytes_;
+  event_bytes_ -= batch_event_bytes_;
+  batch_bytes_ = batch_event_bytes_ = 0;
 }
 
 void Outbox::Close() {
   std::lock_guard lock(mu_);
   closed_ = true;
   messages_.clear();
+  // The batch being written, if any, stays charged until Written.
+  bytes_.store(batch_bytes_);
+  event_bytes_.store(batch_event_bytes_);
   ready_.notify_all();
-  space_.notify_all();
 }
 
 bool Outbox::closed() const {
@@ -78,5 +84,6 @@ std::size_t Outbox::size() const {
   std::lock_guard lock(mu_);
   return messages_.size();
 }
+
 
 }  // namespace quorin::renderer::bridge

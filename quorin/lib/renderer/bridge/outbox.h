@@ -1,12 +1,17 @@
 #pragma once
-// Outbox: a session's queue of outgoing messages. Bounded like any queue here (a sender waits while
-// it is full), but closable: once the session has ended, waiting senders are released and later
-// messages are dropped, so no sender ever waits for a writer that is gone. Any thread.
+// Outbox: a session's queue of outgoing messages, which keeps count of the bytes it holds so that
+// the session can charge them against its budget. Queuing never waits: the session decides what
+// to do about a page that lets too much wait (see session). Closable: once the session has ended,
+// later messages are dropped and the writer is released. Any thread.
 //
 // Whoever writes holds the outbox: the writer task for each batch it takes, or a sender that found
 // the outbox empty and idle (Claim) and writes its own message without handing it over. So the
 // messages of a session leave in the order they were queued, one writer at a time.
+//
+// A message is either an answer (the page asked for it: call results, and the greeting) or an
+// event (the backend sends it unasked); the bytes of events are also counted on their own.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -19,50 +24,60 @@ namespace quorin::renderer::bridge {
 
 class Outbox {
  public:
-  explicit Outbox(std::size_t capacity) : capacity_(capacity) {}
+  enum class Kind { answer, event };
+
+  // What holding `message` costs: its bytes and the bookkeeping around them.
+  static std::size_t Cost(const std::string& message) { return message.size() + 64; }
+
+  Outbox() = default;
   Outbox(const Outbox&) = delete;
   Outbox& operator=(const Outbox&) = delete;
 
-  // Waits while the outbox is full. False when it is (or becomes) closed: the message is dropped.
-  // A batch being written counts, but for the one message in hand.
-  bool Push(std::string message);
-
-  // Queues without regard to the capacity and never waits: for the messages that must come first,
-  // queued before any sender can reach the outbox.
-  void Prime(std::string message);
+  // Queues the message. False when the outbox is closed: the message is dropped. Never waits.
+  bool Push(std::string message, Kind kind);
 
   // True when nothing is queued and nobody writes: the caller then holds the outbox, may write
   // one message, and must Release. Never waits.
   bool Claim();
 
   // Ends a Claim. `unsent`, the claimer's message if it could not be written, goes first in the
-  // queue; `flush` wakes the writer even with nothing queued, to finish a write.
-  void Release(std::optional<std::string> unsent, bool flush);
+  // queue. `unflushed`, when not 0, is what the claimer's partly written message costs: the writer
+  // is woken even with nothing queued, to finish the write, and it is charged until then.
+  void Release(std::optional<std::string> unsent, Kind kind, std::size_t unflushed);
 
   // For the writer task: waits until the outbox is free and holds work, then takes every queued
-  // message (none when only a flush is due) and holds the outbox until Written. Nothing once the
-  // outbox is closed (queued messages are then dropped).
+  // message (none when only a flush is due) and holds the outbox until Written; the batch is
+  // charged until then. Nothing once the outbox is closed (queued messages are then dropped).
   std::optional<std::vector<std::string>> NextBatch();
   void Written();
 
-  // Releases every waiting sender and the writer; never waits. Idempotent.
+  // Releases the writer and drops what is queued; never waits. Idempotent.
   void Close();
 
   bool closed() const;
-  std::size_t size() const;
+  std::size_t size() const;          // messages queued
+  std::size_t bytes() const { return bytes_.load(); }  // cost of the messages queued or being written
+  std::size_t event_bytes() const { return event_bytes_.load(); }  // of which events
 
  private:
-  bool FullLocked() const;
+  void AddLocked(std::string message, Kind kind, bool front);
 
-  const std::size_t capacity_;
+  struct Entry {
+    std::string text;
+    Kind kind;
+  };
+
   mutable std::mutex mu_;
   std::condition_variable ready_;  // work arrived, the outbox came free, or it closed
-  std::condition_variable space_;  // a message left or the outbox closed
-  std::deque<std::string> messages_;
+  std::deque<Entry> messages_;
   bool held_ = false;
-  std::size_t in_flight_ = 0;  // messages of the batch being written
   bool flush_ = false;
   bool closed_ = false;
+  // Changed under mu_; read without it, by a session on every page message.
+  std::atomic<std::size_t> bytes_{0};
+  std::atomic<std::size_t> event_bytes_{0};
+  std::size_t batch_bytes_ = 0;  // the part of the counts that the batch being written holds
+  std::size_t batch_event_bytes_ = 0;
 };
 
 }  // namespace quorin::renderer::bridge

@@ -5,15 +5,15 @@
 #include "quorin/assets/assets.h"
 #include "quorin/lib/core/task.h"
 #include "quorin/lib/logger/log.h"
+#include "quorin/lib/renderer/bridge/frame.h"
 
 namespace quorin::renderer::bridge {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::size_t kWriteQueueCapacity = 100;
-constexpr auto kWriteDeadline = 1s;
-constexpr std::size_t kMaxInFlight = 2 * kWriteQueueCapacity;
+constexpr auto kCloseDeadline = 1s;  // for the close handshake, once nothing else is to be sent
+constexpr std::size_t kMaxInFlight = 200;
 
 // One message in the dispatcher's hands; gives its place back when the last copy goes.
 struct Slot {
@@ -34,27 +34,30 @@ std::string_view toString(messageType kind) {
 }
 
 session::session(std::shared_ptr<Connection> conn, std::vector<std::string> bindingCache,
-                 interfaces::IPCManager* ipc, interfaces::EventManager* eventManager, Owner owner)
+                 interfaces::IPCManager* ipc, interfaces::EventManager* eventManager, Owner owner,
+                 SessionLimits limits)
     : bindingCache_(std::move(bindingCache)),
       conn_(std::move(conn)),
       eventManager_(eventManager),
       log_(logger::NewCustomLogger("BridgeSession")),
       ipc_(ipc),
-      writeChan_(kWriteQueueCapacity),
+      limits_(limits),
       owner_(std::move(owner)) {
   // Queued before the session is in the bridge's table, so that no event can overtake them.
-  writeChan_.Prime(std::string(toString(messageType::runtime)) + std::string(assets::RuntimeJS()));
+  writeChan_.Push(std::string(toString(messageType::runtime)) + std::string(assets::RuntimeJS()),
+                  Outbox::Kind::answer);
   for (const auto& name : bindingCache_) {
-    writeChan_.Prime(std::string(toString(messageType::binding)) + name);
+    writeChan_.Push(std::string(toString(messageType::binding)) + name, Outbox::Kind::answer);
   }
 }
 
 std::shared_ptr<session> session::newSession(std::shared_ptr<Connection> conn,
                                              std::vector<std::string> bindingCache,
                                              interfaces::IPCManager* ipc,
-                                             interfaces::EventManager* eventManager, Owner owner) {
-  return std::shared_ptr<session>(
-      new session(std::move(conn), std::move(bindingCache), ipc, eventManager, std::move(owner)));
+                                             interfaces::EventManager* eventManager, Owner owner,
+                                             SessionLimits limits) {
+  return std::shared_ptr<session>(new session(std::move(conn), std::move(bindingCache), ipc,
+                                              eventManager, std::move(owner), limits));
 }
 
 void session::start(bool first) {
@@ -74,6 +77,10 @@ void session::start(bool first) {
 // thread per connection would: no other thread is woken for a message. Should the call take
 // long, the pool hands the reading to another thread.
 void session::readMessage(std::shared_ptr<void>& reading) {
+  if (!waitForRoom()) {
+    end();
+    return;
+  }
   ReadResult read = conn_->Read();
   if (read.kind != ReadResult::Kind::Message) {
     if (read.kind == ReadResult::Kind::Failed) {
@@ -84,11 +91,7 @@ void session::readMessage(std::shared_ptr<void>& reading) {
   }
   // Quoting a message costs more than the rest of its way in; only when the line is written.
   if (log_->DebugEnabled()) log_->Debugf("Got message: %s\n", logger::QuoteText(read.text).c_str());
-  auto slot = acquireSlot();
-  if (!slot) {
-    end();
-    return;
-  }
+  auto slot = takeSlot(Outbox::Cost(read.text));
   KeepTasksHere keep;
   // The dispatcher may keep a callback long after the session has gone (a slow bound function);
   // it must not keep the session, and with it the connection, alive.
@@ -113,17 +116,36 @@ void session::end() {
   Shutdown();
 }
 
-std::shared_ptr<void> session::acquireSlot() {
+bool session::waitForRoom() {
   std::unique_lock lock(flightMu_);
-  flightFree_.wait(lock, [&] { return done() || inFlight_ < kMaxInFlight; });
-  if (done()) return nullptr;
-  ++inFlight_;
+  const auto room = [&] {
+    return inFlight_ < kMaxInFlight && inBytes_ + writeChan_.bytes() < limits_.budget;
+  };
+  readerWaiting_ = true;
+  if (!done() && !room()) {
+    if (log_->DebugEnabled()) {
+      log_->Debugf("Session %s holds its budget of %zu bytes: reading paused", Identifier().c_str(),
+                   limits_.budget);
+    }
+    flightFree_.wait(lock, [&] { return done() || room(); });
+  }
+  readerWaiting_ = false;
+  return !done();
+}
+
+std::shared_ptr<void> session::takeSlot(std::size_t bytes) {
+  {
+    std::lock_guard lock(flightMu_);
+    ++inFlight_;
+    inBytes_ += bytes;
+  }
   // The dispatcher may drop the callback after the session is gone.
-  return std::make_shared<Slot>([weak = weak_from_this()] {
+  return std::make_shared<Slot>([weak = weak_from_this(), bytes] {
     if (auto self = weak.lock()) {
       {
         std::lock_guard lock(self->flightMu_);
         --self->inFlight_;
+        self->inBytes_ -= bytes;
       }
       self->flightFree_.notify_one();
     }
@@ -140,29 +162,37 @@ void session::closed() {
 void session::evalJS(std::string_view text, messageType kind) {
   std::string message(toString(kind));
   message.append(text);
-  sendMessage(std::move(message));
+  sendMessage(std::move(message), kind == messageType::notify ? Outbox::Kind::event : Outbox::Kind::answer);
 }
 
-void session::sendMessage(std::string text) {
+void session::sendMessage(std::string text, Outbox::Kind kind) {
   if (done()) return;
+  // One event always fits, however large: only events that wait can pass the budget.
+  const std::size_t waiting = kind == Outbox::Kind::event ? writeChan_.event_bytes() : 0;
+  if (waiting > 0 && waiting + Outbox::Cost(text) > limits_.budget) {
+    closeWith(kClosePolicy, "events waiting for the page passed the session's budget",
+              "events waiting for the page would pass its budget of " + std::to_string(limits_.budget) +
+                  " bytes");
+    return;
+  }
   // With the writer idle and nothing queued, send it from here: handing it to the writer would
   // cost a task switch on every call result. The connection never waits in TryWrite; whatever
   // the socket does not take at once is left to the writer.
   if (conn_ && writeChan_.Claim()) {
-    auto sent = conn_->TryWrite(text, kWriteDeadline);
+    auto sent = conn_->TryWrite(text, limits_.stall);
     if (sent.error) {
       writeFailed(sent.error);
-      writeChan_.Release(std::nullopt, false);
+      writeChan_.Release(std::nullopt, kind, 0);
       return;
     }
     if (sent.taken) {
-      writeChan_.Release(std::nullopt, sent.needs_flush);
+      writeChan_.Release(std::nullopt, kind, sent.needs_flush ? Outbox::Cost(text) : 0);
     } else {
-      writeChan_.Release(std::move(text), false);
+      writeChan_.Release(std::move(text), kind, 0);
     }
     return;
   }
-  writeChan_.Push(std::move(text));  // false once the session has ended: dropped
+  writeChan_.Push(std::move(text), kind);  // false once the session has ended: dropped
 }
 
 Error session::Callback(const std::string& data) {
@@ -174,8 +204,21 @@ void session::Shutdown() {
   if (shutdown_.exchange(true)) return;
   done_ = true;
   writeChan_.Close();
-  releaseReader();
+  wakeReader();
   log_->Debugf("session %s exit", Identifier().c_str());
+}
+
+void session::closeWith(std::uint16_t code, const std::string& reason, const std::string& logLine) {
+  {
+    std::lock_guard lock(closeMu_);
+    if (done()) return;  // ended already, or closed for another reason first
+    closeCode_ = code;
+    closeReason_ = reason;
+    done_ = true;
+  }
+  log_->Warnf("Closing session %s: %s", Identifier().c_str(), logLine.c_str());
+  writeChan_.Close();
+  wakeReader();
 }
 
 void session::writeFailed(const Error& err) {
@@ -183,13 +226,14 @@ void session::writeFailed(const Error& err) {
   // Nobody will take messages any more: release waiting senders and drop later ones.
   done_ = true;
   writeChan_.Close();
-  releaseReader();
+  wakeReader();
 }
 
-void session::releaseReader() {
-  { std::lock_guard lock(flightMu_); }  // a reader between its check and its wait sees done
+void session::wakeReader() {
+  { std::lock_guard lock(flightMu_); }  // a reader between its check and its wait sees the change
   flightFree_.notify_all();
 }
+
 
 std::string session::Identifier() const { return conn_ ? conn_->RemoteAddress() : std::string(); }
 
@@ -197,14 +241,30 @@ void session::writePump() {
   log_->Debugf("Session %s - writePump start", Identifier().c_str());
   // Everything queued since the last wake-up goes out in one write.
   while (auto batch = writeChan_.NextBatch()) {
-    if (auto err = conn_->WriteBatch(*batch, kWriteDeadline)) {
-      writeFailed(err);  // before the outbox frees space, so waiting senders see it closed
-      return;
+    if (auto err = conn_->WriteBatch(*batch, limits_.stall)) {
+      if (err.message() != kStalledWrite) {
+        writeFailed(err);  // the connection is gone: no close frame
+        return;
+      }
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limits_.stall).count();
+      closeWith(kClosePolicy, "the page stopped reading",
+                "the page has taken nothing for " + std::to_string(seconds) + " s");
+      break;
     }
     writeChan_.Written();
+    // The session holds less: a waiting reader may go on. A reader that is about to check sees
+    // the new charge, or is seen here (both flags are sequentially consistent).
+    if (readerWaiting_) wakeReader();
   }
-  // Shut down: tell the page, so that its socket closes rather than hangs.
-  conn_->Close(kWriteDeadline);
+  // Ended: tell the page, so that its socket closes rather than hangs.
+  std::uint16_t code;
+  std::string reason;
+  {
+    std::lock_guard lock(closeMu_);
+    code = closeCode_;
+    reason = closeReason_;
+  }
+  conn_->Close(kCloseDeadline, code, reason);
 }
 
 }  // namespace quorin::renderer::bridge

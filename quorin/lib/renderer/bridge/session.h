@@ -3,9 +3,22 @@
 // the dispatcher; a writer task (writePump) writes what is queued in writeChan, in the order it was
 // queued. A sender that finds writeChan empty and the writer idle writes its message itself (see
 // Outbox), so a call result reaches the page without waking the writer.
+//
+// What the session holds is charged against its byte budget (SessionLimits): the page messages
+// handed to the dispatcher until it is done with them (their call answered), and the messages
+// waiting in writeChan. Decisions:
+// - Senders never wait. A page is held back instead: while the session holds its budget or more,
+//   the reader reads nothing more, so a page cannot make the bridge hold more than the budget and
+//   the answers of the calls it had already sent. Nothing the page asked for is dropped.
+// - Events are sent whether the page asked or not; when those waiting for the page would pass the
+//   budget, the session is closed with 1008 rather than grow without bound or hold up the hub.
+// - A page that takes nothing for the stall deadline (a write stuck that long) is closed with
+//   1008. Until then a page paused in its debugger keeps its connection and every answer.
+// Each of the two closes writes one warning naming the session.
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <memory>
@@ -17,6 +30,7 @@
 #include "quorin/lib/interfaces/interfaces.h"
 #include "quorin/lib/logger/custom.h"
 #include "quorin/lib/renderer/bridge/connection.h"
+#include "quorin/lib/renderer/bridge/limits.h"
 #include "quorin/lib/renderer/bridge/outbox.h"
 
 namespace quorin::renderer::bridge {
@@ -45,7 +59,8 @@ class session : public std::enable_shared_from_this<session> {
   static std::shared_ptr<session> newSession(std::shared_ptr<Connection> conn,
                                              std::vector<std::string> bindingCache,
                                              interfaces::IPCManager* ipc,
-                                             interfaces::EventManager* eventManager, Owner owner);
+                                             interfaces::EventManager* eventManager, Owner owner,
+                                             SessionLimits limits = {});
 
   // The first reader task: starts the writer, which sends the runtime script and the bindings
   // (queued when the session was created), announces the session (and "quorin:ready" when
@@ -55,10 +70,10 @@ class session : public std::enable_shared_from_this<session> {
   // Queues the letter of `kind` followed by `text`.
   void evalJS(std::string_view text, messageType kind);
 
-  // Queues `text` unless the session is done (then it is dropped). Waits while writeChan is full,
-  // but never once the writer has ended. With writeChan empty and the writer idle, sends it at
-  // once instead, never waiting on the socket. Any thread.
-  void sendMessage(std::string text);
+  // Queues `text` unless the session is done (then it is dropped); never waits. With writeChan
+  // empty and the writer idle, sends it at once instead, never waiting on the socket. An event
+  // that would take the events waiting past the budget closes the session instead. Any thread.
+  void sendMessage(std::string text, Outbox::Kind kind = Outbox::Kind::answer);
 
   // Handed to the dispatcher with every message: queues "c" + data.
   Error Callback(const std::string& data);
@@ -73,9 +88,13 @@ class session : public std::enable_shared_from_this<session> {
 
  private:
   session(std::shared_ptr<Connection> conn, std::vector<std::string> bindingCache,
-          interfaces::IPCManager* ipc, interfaces::EventManager* eventManager, Owner owner);
+          interfaces::IPCManager* ipc, interfaces::EventManager* eventManager, Owner owner,
+          SessionLimits limits);
 
   void writePump();
+  // Ends the session for a broken limit: one warning, then the writer sends `code` and `reason`
+  // in its close frame. Only the first call counts.
+  void closeWith(std::uint16_t code, const std::string& reason, const std::string& logLine);
   // A write has failed: the session is done, senders are released.
   void writeFailed(const Error& err);
   // Hands `reading` on to the task that reads the next message, or leaves it when the reading ends.
@@ -89,20 +108,31 @@ class session : public std::enable_shared_from_this<session> {
   interfaces::EventManager* eventManager_;
   std::shared_ptr<logger::CustomLogger> log_;
   interfaces::IPCManager* ipc_;
+  const SessionLimits limits_;
   Outbox writeChan_;
   std::atomic<bool> done_{false};
   std::atomic<bool> shutdown_{false};
   std::atomic<bool> closed_{false};
   Owner owner_;
 
+  std::mutex closeMu_;  // guards what the writer's close frame says
+  std::uint16_t closeCode_ = 1000;
+  std::string closeReason_;
+
   // Page messages handed to the dispatcher and not yet done with (their callback still held).
-  // The reader waits while kMaxInFlight are, so that a page sending faster than it reads is held
-  // back by the socket instead of starting a call task for every message it sends.
-  std::shared_ptr<void> acquireSlot();  // null once the session is done
-  void releaseReader();
+  // The reader waits while kMaxInFlight are, or while the session holds its budget, so that a
+  // page sending faster than it reads is held back by the socket instead of starting a call task
+  // for every message it sends.
+  bool waitForRoom();  // false once the session is done
+  std::shared_ptr<void> takeSlot(std::size_t bytes);
+  void wakeReader();  // after the charge fell or the session ended
   std::mutex flightMu_;
   std::condition_variable flightFree_;
   std::size_t inFlight_ = 0;
+  std::size_t inBytes_ = 0;  // what the messages in flight cost
+  // Set by the reader, under flightMu_, before it checks whether it must wait for the charge to
+  // fall: the writer wakes it only then.
+  std::atomic<bool> readerWaiting_{false};
 };
 
 }  // namespace quorin::renderer::bridge

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <deque>
 #include <future>
 #include <mutex>
 #include <thread>
 
+#include "quorin/assets/assets.h"
 #include "quorin/lib/core/task.h"
 #include "quorin/lib/core/wait_group.h"
+#include "quorin/lib/logger/log.h"
 #include "quorin/lib/renderer/bridge/test_fakes.h"
 
 namespace quorin::renderer::bridge {
@@ -17,33 +20,43 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Read waits until the connection is ended; Write waits until released, then fails or succeeds.
+// Read hands out the messages the test feeds, and otherwise waits until the connection is ended;
+// Write waits until released, then fails or succeeds.
 class ScriptedConnection final : public Connection {
  public:
   ReadResult Read() override {
     std::unique_lock lock(mu_);
-    changed_.wait(lock, [&] { return ended_; });
-    return {ReadResult::Kind::Failed, {}, Error("ended")};
+    ++reads_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return ended_ || !inbox_.empty(); });
+    if (inbox_.empty()) return {ReadResult::Kind::Failed, {}, Error("ended")};
+    std::string text = std::move(inbox_.front());
+    inbox_.pop_front();
+    return {ReadResult::Kind::Message, std::move(text), {}};
   }
   Error Write(const std::string& text, std::chrono::milliseconds) override {
     std::unique_lock lock(mu_);
     ++writes_started_;
     changed_.notify_all();
     changed_.wait(lock, [&] { return released_; });
-    if (fail_) return Error("write tcp: broken pipe");
+    if (fail_) return Error(fail_text_);
     written_.push_back(text);
+    changed_.notify_all();
     return {};
   }
-  void Close(std::chrono::milliseconds) override {
+  void Close(std::chrono::milliseconds, std::uint16_t code, std::string_view reason) override {
     std::lock_guard lock(mu_);
-    close_frames_++;
+    close_frames_.push_back(std::to_string(code) + " " + std::string(reason));
+    ended_ = true;  // as when the page answers the close frame
+    changed_.notify_all();
   }
   const std::string& RemoteAddress() const override { return address_; }
 
-  void Release(bool fail) {
+  void Release(bool fail, std::string fail_text = "write tcp: broken pipe") {
     std::lock_guard lock(mu_);
     released_ = true;
     fail_ = fail;
+    fail_text_ = std::move(fail_text);
     changed_.notify_all();
   }
   void End() {
@@ -51,13 +64,31 @@ class ScriptedConnection final : public Connection {
     ended_ = true;
     changed_.notify_all();
   }
+  void Feed(std::string text) {
+    std::lock_guard lock(mu_);
+    inbox_.push_back(std::move(text));
+    changed_.notify_all();
+  }
   bool WaitWriteStarted() {
     std::unique_lock lock(mu_);
     return changed_.wait_for(lock, 2s, [&] { return writes_started_ > 0; });
   }
-  int close_frames() {
+  // Eventually within `timeout`: the reader has taken every message fed and waits in Read again.
+  bool WaitReaderWaiting(int reads, std::chrono::milliseconds timeout = 2s) {
+    std::unique_lock lock(mu_);
+    return changed_.wait_for(lock, timeout, [&] { return reads_ >= reads && inbox_.empty(); });
+  }
+  bool WaitWritten(std::size_t count) {
+    std::unique_lock lock(mu_);
+    return changed_.wait_for(lock, 5s, [&] { return written_.size() >= count; });
+  }
+  std::vector<std::string> close_frames() {
     std::lock_guard lock(mu_);
     return close_frames_;
+  }
+  int reads() {
+    std::lock_guard lock(mu_);
+    return reads_;
   }
 
  private:
@@ -67,14 +98,53 @@ class ScriptedConnection final : public Connection {
   bool ended_ = false;
   bool released_ = false;
   bool fail_ = false;
+  std::string fail_text_;
   int writes_started_ = 0;
-  int close_frames_ = 0;
+  int reads_ = 0;
+  std::deque<std::string> inbox_;
+  std::vector<std::string> close_frames_;
   std::vector<std::string> written_;
 };
 
+// The log lines written while it lives.
+class LogLines {
+ public:
+  LogLines() {
+    logger::Output output;
+    output.write = [this](std::string_view line) {
+      std::lock_guard lock(mu_);
+      lines_.emplace_back(line);
+    };
+    output.is_terminal = [] { return false; };
+    logger::SetOutputForTesting(std::move(output));
+  }
+  ~LogLines() { logger::SetOutputForTesting({}); }
+
+  // The lines that contain `text`.
+  std::vector<std::string> With(const std::string& text) const {
+    std::lock_guard lock(mu_);
+    std::vector<std::string> found;
+    for (const auto& line : lines_) {
+      if (line.find(text) != std::string::npos) found.push_back(line);
+    }
+    return found;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<std::string> lines_;
+};
+
+// The one warning a session closed for a broken limit writes, as far as it is fixed.
+std::string Warning(const std::string& message) {
+  return "level=warning msg=\"[BridgeSession] " + message + "\"";
+}
+
 class SessionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Create(); }
+
+  void Create() {
     session::Owner owner{
         [this](std::function<void()> task) {
           tasks_.Add();
@@ -89,7 +159,7 @@ class SessionTest : public ::testing::Test {
         },
         [this](const std::shared_ptr<session>&) { ended_.fetch_add(1); },
     };
-    session_ = session::newSession(conn_, {"main.basic"}, &ipc_, &events_, std::move(owner));
+    session_ = session::newSession(conn_, {"main.basic"}, &ipc_, &events_, std::move(owner), limits_);
     auto s = session_;
     owner_spawn_ = [s] { s->start(false); };
   }
@@ -114,6 +184,13 @@ class SessionTest : public ::testing::Test {
     return done.wait_for(2s) == std::future_status::ready;
   }
 
+  // The runtime script and the binding are queued first; they count too.
+  static std::size_t Greeting() {
+    return Outbox::Cost("w" + std::string(assets::RuntimeJS())) + Outbox::Cost("bmain.basic");
+  }
+
+  LogLines log_;  // before the session, so that it outlives it
+  SessionLimits limits_;
   testing::FakeIPC ipc_;
   testing::FakeEvents events_;
   std::shared_ptr<ScriptedConnection> conn_ = std::make_shared<ScriptedConnection>();
@@ -123,24 +200,86 @@ class SessionTest : public ::testing::Test {
   std::atomic<int> ended_{0};
 };
 
-TEST_F(SessionTest, SenderWaitingOnAFullQueueIsReleasedWhenTheWriterFails) {
+TEST_F(SessionTest, SendersNeverWaitAndAreReleasedWhenTheWriterFails) {
   StartReader();
   ASSERT_TRUE(conn_->WaitWriteStarted());  // the writer holds "w" and waits in Write
   EXPECT_TRUE(events_.WaitForCount("quorin:bridge:session:started", 1));
-  // The queue already holds "bmain.basic"; fill it up, then one more sender waits.
-  for (int i = 0; i < 99; ++i) session_->sendMessage("n" + std::to_string(i));
-  auto blocked = std::async(std::launch::async, [this] { session_->sendMessage("one too many"); });
-  EXPECT_EQ(blocked.wait_for(50ms), std::future_status::timeout);
+  EXPECT_TRUE(ReturnsPromptly([this] {
+    for (int i = 0; i < 300; ++i) session_->Callback("c" + std::to_string(i));
+  }));
+  EXPECT_FALSE(session_->done());
 
   conn_->Release(true);
-  EXPECT_EQ(blocked.wait_for(2s), std::future_status::ready);
+  conn_->End();
+  tasks_.Wait();
   EXPECT_TRUE(session_->done());
+  EXPECT_EQ(conn_->close_frames(), std::vector<std::string>{});  // the connection is gone
   // Later senders, and Shutdown, do not wait for the writer that is gone.
   EXPECT_TRUE(ReturnsPromptly([this] {
     for (int i = 0; i < 300; ++i) session_->Callback("c" + std::to_string(i));
     session_->Shutdown();
     session_->Shutdown();
   }));
+}
+
+// The page sends calls while it takes nothing: the reader stops once their answers fill the
+// budget, and reads on once they have gone out. Nothing is dropped.
+TEST_F(SessionTest, ReaderPausesWhileTheSessionHoldsItsBudget) {
+  const std::string call = R"({"type":"call","x":")" + std::string(10000, 'x') + "\"}";
+  const std::size_t answer = Outbox::Cost("cecho:" + call);
+  limits_.budget = Greeting() + 5 * answer + 10;  // room for six answers, not seven
+  Create();
+  StartReader();
+  ASSERT_TRUE(conn_->WaitWriteStarted());
+  for (int i = 0; i < 20; ++i) conn_->Feed(call);
+  // Six calls are read (the sixth finds room left by five), then the reader waits.
+  EXPECT_TRUE(ipc_.WaitForMessages(6));
+  EXPECT_FALSE(ipc_.WaitForMessages(7, 200ms));
+
+  conn_->Release(false);  // the page reads again
+  EXPECT_TRUE(ipc_.WaitForMessages(20));
+  EXPECT_TRUE(conn_->WaitWritten(2 + 20));  // the greeting, then every answer
+  EXPECT_TRUE(conn_->WaitReaderWaiting(21));
+}
+
+TEST_F(SessionTest, EventsPastTheBudgetCloseTheSessionWithPolicyViolation) {
+  limits_.budget = 4096;  // the greeting alone is more: the reader never reads here
+  Create();
+  StartReader();
+  ASSERT_TRUE(conn_->WaitWriteStarted());
+  // Answers do not count against the events' share, events do.
+  for (int i = 0; i < 10; ++i) session_->Callback(std::string(1000, 'a'));
+  session_->evalJS(std::string(5000, 'e'), messageType::notify);  // alone, larger than the budget
+  EXPECT_FALSE(session_->done());
+  session_->evalJS("e", messageType::notify);
+  EXPECT_TRUE(session_->done());
+
+  conn_->Release(false);  // the writer finishes what it holds, then sends the close frame
+  tasks_.Wait();
+  EXPECT_EQ(conn_->close_frames(),
+            std::vector<std::string>{"1008 events waiting for the page passed the session's budget"});
+  EXPECT_EQ(events_.Count("quorin:bridge:session:closed"), 1u);
+  const auto warnings = log_.With("Closing session");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find(Warning("Closing session 127.0.0.1:40000: events waiting for the page would "
+                                     "pass its budget of 4096 bytes")),
+            std::string::npos)
+      << warnings[0];
+}
+
+TEST_F(SessionTest, WriteThatStallsClosesTheSessionWithPolicyViolation) {
+  StartReader();
+  ASSERT_TRUE(conn_->WaitWriteStarted());
+  conn_->Release(true, std::string(kStalledWrite));
+  tasks_.Wait();
+  EXPECT_TRUE(session_->done());
+  EXPECT_EQ(conn_->close_frames(), std::vector<std::string>{"1008 the page stopped reading"});
+  EXPECT_EQ(ended_, 1);
+  const auto warnings = log_.With("Closing session");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find(Warning("Closing session 127.0.0.1:40000: the page has taken nothing for 30 s")),
+            std::string::npos)
+      << warnings[0];
 }
 
 TEST_F(SessionTest, ShutdownStopsTheWriterWhichSendsACloseFrame) {
@@ -152,7 +291,7 @@ TEST_F(SessionTest, ShutdownStopsTheWriterWhichSendsACloseFrame) {
   // The writer ends by sending a close frame; the reader ends when the connection does.
   conn_->End();
   tasks_.Wait();
-  EXPECT_EQ(conn_->close_frames(), 1);
+  EXPECT_EQ(conn_->close_frames(), std::vector<std::string>{"1000 "});
   EXPECT_EQ(ended_, 1);
   EXPECT_EQ(events_.Count("quorin:bridge:session:closed"), 1u);
   EXPECT_EQ(events_.Count("quorin:ready"), 0u);

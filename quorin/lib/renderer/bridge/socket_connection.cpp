@@ -16,10 +16,6 @@
 namespace quorin::renderer::bridge {
 namespace {
 
-constexpr std::size_t kReadChunk = 64 * 1024;
-constexpr std::size_t kCompactAt = 64 * 1024;  // consumed input dropped from the buffer from here
-constexpr std::size_t kKeepCapacity = 1024 * 1024;
-
 std::string SystemError(int error) { return std::error_code(error, std::system_category()).message(); }
 
 // Waits until the socket takes more bytes (or has failed, which the next send reports); false
@@ -47,7 +43,11 @@ std::shared_ptr<SocketConnection> SocketConnection::New(int fd, std::string remo
 
 SocketConnection::SocketConnection(int fd, std::string remote, std::string received,
                                    std::function<void(SocketConnection*)> ended, Limits limits)
-    : fd_(fd), remote_(std::move(remote)), ended_(std::move(ended)), limits_(limits), in_(std::move(received)) {
+    : fd_(fd),
+      remote_(std::move(remote)),
+      ended_(std::move(ended)),
+      limits_(limits),
+      reader_(limits.max_message, std::move(received)) {
   // The reader blocks in recv, waking for the keep-alive ping; sends never block (MSG_DONTWAIT).
   const int flags = ::fcntl(fd_, F_GETFL);
   if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
@@ -100,100 +100,43 @@ ReadResult SocketConnection::Read() {
 
 ReadResult SocketConnection::Receive(std::optional<Clock::time_point> until) {
   for (;;) {
-    const std::string_view available(in_.data() + in_start_, in_.size() - in_start_);
-    const ParsedHeader parsed = ParseClientHeader(available);
-    if (parsed.fault) return Fault(*parsed.fault);
-    std::size_t need = 1;
-    if (parsed.header) {
-      const FrameHeader& header = *parsed.header;
-      if (header.opcode == Opcode::Text || header.opcode == Opcode::Binary ||
-          header.opcode == Opcode::Continuation) {
-        const std::size_t before = header.opcode == Opcode::Continuation ? message_.size() : 0;
-        if (header.length > limits_.max_message - before) {
-          return Fault({kCloseTooBig, "message too big"});
-        }
-      }
-      const std::size_t frame_size = header.header_size + static_cast<std::size_t>(header.length);
-      if (available.size() >= frame_size) {
-        char* payload = in_.data() + in_start_ + header.header_size;
-        const auto length = static_cast<std::size_t>(header.length);
-        Unmask(payload, length, header.mask);
-        in_start_ += frame_size;
-        if (auto result = HandleFrame(header, std::string_view(payload, length))) return std::move(*result);
+    FrameEvent event = reader_.Next();
+    switch (event.kind) {
+      case FrameEvent::Kind::NeedMore:
+        if (auto failed = Fill(event.need, until)) return std::move(*failed);
         continue;
-      }
-      need = frame_size - available.size();
-    }
-    if (auto failed = Fill(need, until)) return std::move(*failed);
-  }
-}
-
-std::optional<ReadResult> SocketConnection::HandleFrame(const FrameHeader& header, std::string_view payload) {
-  switch (header.opcode) {
-    case Opcode::Text:
-    case Opcode::Binary:
-    case Opcode::Continuation: {
-      if (header.opcode == Opcode::Continuation) {
-        if (!in_message_) return Fault({kCloseProtocolError, "continuation frame without a message"});
-        message_.append(payload);
-      } else {
-        if (in_message_) return Fault({kCloseProtocolError, "new message inside a fragmented one"});
-        message_.assign(payload);
-        message_is_text_ = header.opcode == Opcode::Text;
-      }
-      in_message_ = !header.fin;
-      if (in_message_) return std::nullopt;
-      if (message_is_text_ && !IsValidUtf8(message_)) return Fault({kCloseBadPayload, "invalid UTF-8 in a text message"});
-      ReadResult result{ReadResult::Kind::Message, std::move(message_), {}};
-      message_.clear();
-      // Once our close frame is out, the page's last messages have nobody to answer them.
-      if (close_sent_) return std::nullopt;
-      return result;
-    }
-    case Opcode::Ping:
-      if (!close_sent_) {
-        if (auto err = SendControl(Opcode::Pong, payload)) return ReadResult{ReadResult::Kind::Failed, {}, err};
-      }
-      return std::nullopt;
-    case Opcode::Pong:
-      return std::nullopt;
-    case Opcode::Close: {
-      std::uint16_t code = 0;
-      if (auto fault = CheckClosePayload(payload, code)) return Fault(*fault);
-      // The page's close frame, or its answer to ours; answered with its code when it began.
-      SendClose(code);
-      Finish("the connection is closed");
-      return ReadResult{ReadResult::Kind::Closed, {}, {}};
+      case FrameEvent::Kind::Message:
+        // Once our close frame is out, the page's last messages have nobody to answer them.
+        if (close_sent_) continue;
+        return {ReadResult::Kind::Message, std::move(event.text), {}};
+      case FrameEvent::Kind::Ping:
+        if (!close_sent_) {
+          if (auto err = SendControl(Opcode::Pong, event.text)) return {ReadResult::Kind::Failed, {}, err};
+        }
+        continue;
+      case FrameEvent::Kind::Pong:
+        continue;
+      case FrameEvent::Kind::Close:
+        // The page's close frame, or its answer to ours; answered with its code when it began.
+        SendClose(event.code);
+        Finish("the connection is closed");
+        return {ReadResult::Kind::Closed, {}, {}};
+      case FrameEvent::Kind::Fault:
+        return Fault({event.code, event.why});
     }
   }
-  return std::nullopt;
 }
 
 std::optional<ReadResult> SocketConnection::Fill(std::size_t need, std::optional<Clock::time_point> until) {
   if (stopped_) return ReadResult{ReadResult::Kind::Failed, {}, Error(Reason())};
-  if (in_start_ == in_.size()) {
-    // A page that once sent a big message does not keep its buffer for good.
-    if (in_.capacity() > kKeepCapacity) {
-      std::string().swap(in_);
-    } else {
-      in_.clear();
-    }
-    in_start_ = 0;
-  } else if (in_start_ >= kCompactAt || (in_start_ > 0 && in_.capacity() - in_.size() < need)) {
-    in_.erase(0, in_start_);
-    in_start_ = 0;
-  }
   if (until && !WaitReady(fd_, POLLIN, *until)) {
     return ReadResult{ReadResult::Kind::Failed, {}, Error("close deadline exceeded")};
   }
-  const std::size_t chunk = std::max(need, kReadChunk);
-  const std::size_t old = in_.size();
-  ssize_t got = 0;
   int error = 0;
-  in_.resize_and_overwrite(old + chunk, [&](char* data, std::size_t) {
-    got = ::recv(fd_, data + old, chunk, 0);
+  const ssize_t got = reader_.Fill(need, [&](char* data, std::size_t size) {
+    const ssize_t n = ::recv(fd_, data, size, 0);
     error = errno;
-    return old + static_cast<std::size_t>(std::max<ssize_t>(got, 0));
+    return n;
   });
   if (got > 0) {
     ping_sent_ = false;
@@ -229,13 +172,15 @@ ReadResult SocketConnection::Fault(const FrameFault& fault) {
 Error SocketConnection::SendLocked(std::vector<::iovec>& pieces, std::vector<std::size_t>& ends,
                                    std::chrono::milliseconds deadline) {
   if (stopped_) return Error(Reason());
-  auto message_deadline = Clock::now() + deadline;
-  if (!pending_.empty()) {
-    message_deadline = pending_deadline_;
+  const bool begun = !pending_.empty();  // the first frame is partly on the wire already
+  if (begun) {
     pieces.insert(pieces.begin(), ::iovec{pending_.data(), pending_.size()});
     for (auto& end : ends) end += pending_.size();
     ends.insert(ends.begin(), pending_.size());
   }
+  // The page is given `deadline` to take some bytes, anew after each that it takes: a page that
+  // reads slowly is no fault, one that stopped reading is.
+  auto stall_deadline = Clock::now() + deadline;
   std::size_t index = 0;
   std::size_t sent = 0;
   std::size_t next_end = 0;
@@ -252,18 +197,18 @@ Error SocketConnection::SendLocked(std::vector<::iovec>& pieces, std::vector<std
       const int error = errno;
       if (error == EINTR) continue;
       if (error == EAGAIN || error == EWOULDBLOCK) {
-        if (WaitReady(fd_, POLLOUT, message_deadline)) continue;
-        Finish("write deadline exceeded");
-      } else {
-        Finish(SystemError(error));
+        if (WaitReady(fd_, POLLOUT, stall_deadline)) continue;
+        const std::size_t frame_start = next_end == 0 ? 0 : ends[next_end - 1];
+        const bool cut = sent > frame_start || (next_end == 0 && begun);
+        KeepRestLocked(pieces, index, cut ? ends[next_end] - sent : 0);
+        return Error(std::string(kStalledWrite));
       }
+      Finish(SystemError(error));
       return Error(Reason());
     }
     sent += static_cast<std::size_t>(n);
-    if (next_end < ends.size() && sent >= ends[next_end]) {
-      while (next_end < ends.size() && sent >= ends[next_end]) ++next_end;
-      message_deadline = Clock::now() + deadline;  // the next message's second starts now
-    }
+    while (next_end < ends.size() && sent >= ends[next_end]) ++next_end;
+    stall_deadline = Clock::now() + deadline;
     auto left = static_cast<std::size_t>(n);
     while (left > 0) {
       auto& piece = pieces[index];
@@ -279,6 +224,17 @@ Error SocketConnection::SendLocked(std::vector<::iovec>& pieces, std::vector<std
   }
   pending_.clear();
   return {};
+}
+
+void SocketConnection::KeepRestLocked(const std::vector<::iovec>& pieces, std::size_t index, std::size_t rest) {
+  // The pieces may point into pending_ itself: build the rest aside.
+  std::string kept;
+  kept.reserve(rest);
+  for (; index < pieces.size() && kept.size() < rest; ++index) {
+    const std::size_t take = std::min(rest - kept.size(), pieces[index].iov_len);
+    kept.append(static_cast<const char*>(pieces[index].iov_base), take);
+  }
+  pending_ = std::move(kept);
 }
 
 Error SocketConnection::SendFramesLocked(const std::vector<std::string_view>& payloads, Opcode opcode,
@@ -310,7 +266,7 @@ Error SocketConnection::WriteBatch(const std::vector<std::string>& texts, std::c
   return SendFramesLocked(payloads, Opcode::Text, deadline);
 }
 
-Connection::TryWriteResult SocketConnection::TryWrite(const std::string& text, std::chrono::milliseconds deadline) {
+Connection::TryWriteResult SocketConnection::TryWrite(const std::string& text, std::chrono::milliseconds) {
   std::unique_lock lock(write_mu_, std::try_to_lock);
   if (!lock.owns_lock()) return {};
   if (stopped_) return {false, false, Error(Reason())};
@@ -339,13 +295,17 @@ Connection::TryWriteResult SocketConnection::TryWrite(const std::string& text, s
   } else {
     pending_.assign(text, sent - header_size);
   }
-  pending_deadline_ = Clock::now() + deadline;
   return {true, true, {}};
 }
 
+// A control frame that cannot go out ends the connection: there is no later moment to send it.
 Error SocketConnection::SendControl(Opcode opcode, std::string_view payload) {
   std::lock_guard lock(write_mu_);
-  return SendFramesLocked({payload}, opcode, limits_.control_deadline);
+  if (auto err = SendFramesLocked({payload}, opcode, limits_.control_deadline)) {
+    Finish(err.message());
+    return Error(Reason());
+  }
+  return {};
 }
 
 Error SocketConnection::SendClose(std::uint16_t code) {
@@ -354,20 +314,28 @@ Error SocketConnection::SendClose(std::uint16_t code) {
   std::string frame = CloseFrame(code);
   std::vector<::iovec> pieces{{frame.data(), frame.size()}};
   std::vector<std::size_t> ends{frame.size()};
-  return SendLocked(pieces, ends, limits_.control_deadline);
+  if (auto err = SendLocked(pieces, ends, limits_.control_deadline)) {
+    Finish(err.message());
+    return Error(Reason());
+  }
+  return {};
 }
 
-void SocketConnection::Close(std::chrono::milliseconds deadline) {
+void SocketConnection::Close(std::chrono::milliseconds deadline, std::uint16_t code, std::string_view reason) {
   if (stopped_) return;
   const auto until = Clock::now() + deadline;
   {
     std::lock_guard lock(write_mu_);
     if (stopped_) return;
     if (!close_sent_.exchange(true)) {
-      std::string frame = CloseFrame(kCloseNormal);
+      // After the rest of a frame a write left cut, if any.
+      std::string frame = CloseFrame(code, reason);
       std::vector<::iovec> pieces{{frame.data(), frame.size()}};
       std::vector<std::size_t> ends{frame.size()};
-      if (SendLocked(pieces, ends, deadline)) return;
+      if (auto err = SendLocked(pieces, ends, deadline)) {
+        Finish(err.message());
+        return;
+      }
     }
   }
   std::unique_lock lock(mu_);

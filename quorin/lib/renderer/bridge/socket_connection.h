@@ -6,7 +6,9 @@
 // sends. Finish may come from any thread; it shuts the socket down, which wakes a blocked reader.
 //
 // A page that sends nothing for a while gets a ping; one that stays silent after it is dropped.
-// Malformed input fails the connection with the close code that names the fault.
+// Malformed input fails the connection with the close code that names the fault. A page that
+// takes nothing of a write for its deadline fails the write, but the connection stays for the
+// close frame (see Connection::Write).
 
 #include <array>
 #include <atomic>
@@ -23,6 +25,7 @@
 
 #include "quorin/lib/renderer/bridge/connection.h"
 #include "quorin/lib/renderer/bridge/frame.h"
+#include "quorin/lib/renderer/bridge/frame_reader.h"
 
 struct iovec;
 
@@ -53,7 +56,7 @@ class SocketConnection final : public Connection {
   TryWriteResult TryWrite(const std::string& text, std::chrono::milliseconds deadline) override;
   // Sends the close frame, then waits (up to `deadline`) for the page's answer, reading it itself
   // when the reader is not reading.
-  void Close(std::chrono::milliseconds deadline) override;
+  void Close(std::chrono::milliseconds deadline, std::uint16_t code, std::string_view reason) override;
   const std::string& RemoteAddress() const override { return remote_; }
 
   // Any thread; idempotent. Pending and later calls fail with `why`.
@@ -69,7 +72,6 @@ class SocketConnection final : public Connection {
 
   // Reader side (the reader, or Close while nobody reads). `until` bounds the wait for input.
   ReadResult Receive(std::optional<Clock::time_point> until);
-  std::optional<ReadResult> HandleFrame(const FrameHeader& header, std::string_view payload);
   std::optional<ReadResult> Fill(std::size_t need, std::optional<Clock::time_point> until);
   ReadResult Fault(const FrameFault& fault);
 
@@ -77,6 +79,9 @@ class SocketConnection final : public Connection {
   // each message, whose deadline runs from the end of the one before. Holds write_mu_.
   Error SendLocked(std::vector<::iovec>& pieces, std::vector<std::size_t>& ends,
                    std::chrono::milliseconds deadline);
+  // A write gave up inside a frame: keeps its unsent `rest` (from pieces[index]) for the close
+  // frame, which may only follow a whole frame.
+  void KeepRestLocked(const std::vector<::iovec>& pieces, std::size_t index, std::size_t rest);
   Error SendFramesLocked(const std::vector<std::string_view>& payloads, Opcode opcode,
                          std::chrono::milliseconds deadline);
   Error SendControl(Opcode opcode, std::string_view payload);
@@ -96,15 +101,10 @@ class SocketConnection final : public Connection {
   std::atomic<bool> close_sent_{false};
 
   std::mutex write_mu_;  // one writer at a time; guards the pending rest
-  std::string pending_;  // the unsent rest of a frame TryWrite began
-  Clock::time_point pending_deadline_;
+  std::string pending_;  // the unsent rest of a frame begun on the wire (TryWrite, a write given up)
 
   // Whoever receives (see reading_ and draining_).
-  std::string in_;
-  std::size_t in_start_ = 0;
-  std::string message_;
-  bool in_message_ = false;
-  bool message_is_text_ = false;
+  FrameReader reader_;
   bool ping_sent_ = false;
 };
 

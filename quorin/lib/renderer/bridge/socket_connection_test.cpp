@@ -140,7 +140,7 @@ TEST_F(SocketConnectionTest, PageCloseIsAnsweredWithItsCode) {
   EXPECT_EQ(PageReceives(4), "\x88\x02\x03\xe9"s);
   EXPECT_TRUE(PageSeesEnd());
   EXPECT_EQ(ended_, 1);
-  connection_->Close(1s);  // already over: returns at once
+  connection_->Close(1s, 1000, {});  // already over: returns at once
 }
 
 TEST_F(SocketConnectionTest, WritesAreUnmaskedTextFramesInOrder) {
@@ -168,18 +168,54 @@ TEST_F(SocketConnectionTest, WhatTryWriteLeavesGoesOutBeforeTheNextBatch) {
   EXPECT_EQ(page.get(), "\x81\x7f\x00\x00\x00\x00\x00\x10\x00\x00"s + big + "\x81\x04next");
 }
 
-TEST_F(SocketConnectionTest, PageThatStopsReadingMissesTheWriteDeadline) {
+// The write gives up inside its frame; the close frame follows the rest of that frame, so that a
+// page that reads again gets a well-formed stream and the reason.
+TEST_F(SocketConnectionTest, PageThatStopsReadingMissesTheWriteDeadlineAndGetsTheCloseFrameAfterTheFrame) {
   Open();
+  const std::string big(8 << 20, 'x');
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(connection_->Write(std::string(8 << 20, 'x'), 100ms).message(), "write deadline exceeded");
+  EXPECT_EQ(connection_->Write(big, 100ms).message(), "write deadline exceeded");
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_EQ(ended_, 0);  // still up, for the close frame
+
+  const std::string close_frame = "\x88\x0a\x03\xf0" "stalled!"s;
+  auto page = std::async(std::launch::async, [&] { return PageReceives(10 + big.size() + close_frame.size()); });
+  std::thread closer([this] { connection_->Close(2s, 1008, "stalled!"); });
+  const std::string received = page.get();
+  EXPECT_EQ(received.substr(0, 10), "\x81\x7f\x00\x00\x00\x00\x00\x80\x00\x00"s);
+  EXPECT_EQ(received.size(), 10 + big.size() + close_frame.size());
+  EXPECT_EQ(received.substr(10 + big.size()), close_frame);
+  PageSends(PageFrame(Opcode::Close, "\x03\xf0"s));
+  closer.join();
   EXPECT_EQ(ended_, 1);
-  EXPECT_EQ(connection_->Read().error.message(), "write deadline exceeded");
+}
+
+// A page that reads slowly, but reads, is given the deadline anew after every piece it takes.
+TEST_F(SocketConnectionTest, SlowPageThatKeepsReadingMeetsTheDeadline) {
+  const int small = 4096;
+  ::setsockopt(fds_[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  Open();
+  const std::string big(1 << 20, 'x');
+  auto page = std::async(std::launch::async, [&] {
+    std::string out;
+    // Slower in all than the deadline: 64 pieces of 16 KiB, 20 ms apart.
+    while (out.size() < 10 + big.size()) {
+      std::this_thread::sleep_for(20ms);  // the load's shape: a slow reader
+      const std::string piece = PageReceives(std::min<std::size_t>(16 * 1024, 10 + big.size() - out.size()));
+      if (piece.empty()) break;
+      out += piece;
+    }
+    return out;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(connection_->Write(big, 500ms));
+  EXPECT_GT(std::chrono::steady_clock::now() - start, 500ms);
+  EXPECT_EQ(page.get().size(), 10 + big.size());
 }
 
 TEST_F(SocketConnectionTest, CloseWaitsForTheAnswerReadingItselfWhenNobodyReads) {
   Open();
-  auto closing = std::async(std::launch::async, [this] { connection_->Close(2s); });
+  auto closing = std::async(std::launch::async, [this] { connection_->Close(2s, 1000, {}); });
   EXPECT_EQ(PageReceives(4), "\x88\x02\x03\xe8"s);
   EXPECT_EQ(closing.wait_for(50ms), std::future_status::timeout);
   // A late message is dropped; the answer ends the connection.
@@ -193,7 +229,7 @@ TEST_F(SocketConnectionTest, CloseGivesUpOnASilentPage) {
   Open();
   std::thread reader([this] { EXPECT_EQ(connection_->Read().error.message(), "close deadline exceeded"); });
   const auto start = std::chrono::steady_clock::now();
-  connection_->Close(100ms);
+  connection_->Close(100ms, 1000, {});
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   reader.join();
   EXPECT_EQ(ended_, 1);
