@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 
 packages=(
   g++ cmake ninja-build pkg-config make
-  libgtk-3-dev libwebkit2gtk-4.0-dev nlohmann-json3-dev libicu-dev libboost-dev googletest libgtest-dev
+  libgtk-3-dev libwebkit2gtk-4.0-dev nlohmann-json3-dev libsimdjson-dev libicu-dev libboost-dev
+  googletest libgtest-dev
   xvfb xauth x11-utils xdotool imagemagick fonts-roboto-fontface webkit2gtk-driver
   nodejs chromium python3
   clang libclang-rt-14-dev
