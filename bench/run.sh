@@ -3,7 +3,8 @@
 #
 # Each workload (W1-W5, bench/workloads/) runs in a fresh process of the raw baseline and of the
 # framework application, one after the other and in alternating order, under one virtual display
-# (W5, the shortest, three pairs per repetition); then the bridge (B1) against the echo server.
+# (W5, the shortest, three pairs per repetition); then the bridge (B1 calls, B3 a 1 MiB payload)
+# against the echo server.
 # Prints, for a person and a script:
 #   figure SIDE.NAME MEDIAN UNIT spread MIN..MAX n=COUNT
 #   ratio NAME VALUE            (framework / raw: higher is better for rates, lower for times and memory)
@@ -18,7 +19,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
 build="${BENCH_BUILD:-$root/build}"
 reps="${1:-${BENCH_REPS:-3}}"
-workloads="${BENCH_WORKLOADS:-W1 W2 W3 W4 W5}"
+workloads="${BENCH_WORKLOADS:-W1 W2 W3 W4 W5 W6}"
 out="${BENCH_OUT:-$build/bench-results}"
 bin="$build/bench"
 
@@ -92,20 +93,32 @@ if [[ "${BENCH_SKIP_BRIDGE:-}" != 1 ]]; then
     (exec 3<>"/dev/tcp/127.0.0.1/$bridge_port") 2>/dev/null && (exec 3<>"/dev/tcp/127.0.0.1/$echo_port") 2>/dev/null && break
     sleep 0.1
   done
+  # bridge_run SIDE MODE PORT CLIENTS [PAYLOAD_BYTES]: B1 (calls), or B3 with a payload.
   bridge_run() {
-    local side="$1" mode="$2" port="$3" clients="$4" line
-    line="$(timeout 120 "$bin/ws_bench" "$mode" "$port" "$((clients > 1 ? 200000 : 20000))" "$clients" | grep -m1 '^result ' || true)"
+    local side="$1" mode="$2" port="$3" clients="$4" payload="${5:-}" line name rounds
+    name="B1c$clients"
+    rounds="$((clients > 1 ? 200000 : 20000))"
+    if [[ -n "$payload" ]]; then
+      name="B3"
+      rounds=50
+    fi
+    line="$(timeout 120 "$bin/ws_bench" "$mode" "$port" "$rounds" "$clients" $payload | grep -m1 '^result ' || true)"
     if [[ -z "$line" || "$line" == *'"error"'* ]]; then
-      echo "bench: $side B1 $clients failed: ${line:-no result}" >&2
+      echo "bench: $side $name failed: ${line:-no result}" >&2
       return 0
     fi
-    echo "$side B1c$clients ${line#result }" >>"$results"
+    echo "$side $name ${line#result }" >>"$results"
   }
   for ((rep = 1; rep <= reps; rep++)); do
     for clients in 1 50; do
       bridge_run raw echo "$echo_port" "$clients"
       bridge_run framework bridge "$bridge_port" "$clients"
     done
+    if ((rep % 2)); then
+      bridge_run raw echo "$echo_port" 1 1048576; bridge_run framework bridge "$bridge_port" 1 1048576
+    else
+      bridge_run framework bridge "$bridge_port" 1 1048576; bridge_run raw echo "$echo_port" 1 1048576
+    fi
   done
   kill -TERM "$bridge_pid" 2>/dev/null || true
   wait "$bridge_pid" 2>/dev/null || true
@@ -158,17 +171,27 @@ figure W1.rate W1 rate calls/s 1
 figure W1.p50 W1 rt_p50_us us 1
 figure W1.p99 W1 rt_p99_us us 1
 figure W2.rate W2 rate calls/s 1
+figure W2.post W2 post_seconds s 1
 figure W3.rate W3 rate MiB/s 1
 figure W4.rate W4 rate events/s 1
 figure W5.ready W5 ready_ms ms 1
 figure W5.first_call W5 first_call_ms ms 1
 figure W5.rss_ui W5 rss_ui_kib MiB 0.0009765625
 figure W5.rss_web W5 rss_web_kib MiB 0.0009765625
+figure W6.seconds W6 seconds s 1
+figure W6.rss_ui W6 rss_ui_kib MiB 0.0009765625
+figure W6.rss_web W6 rss_web_kib MiB 0.0009765625
 figure B1.sequential B1c1 rate round-trips/s 1
 figure B1.clients50 B1c50 rate round-trips/s 1
+figure B3.payload B3 mib_s MiB/s 1
 for name in W1.rate W1.p50 W1.p99 W2.rate W3.rate W4.rate W5.ready W5.first_call W5.rss_ui W5.rss_web \
-            B1.sequential B1.clients50; do
+            W6.seconds W6.rss_ui B1.sequential B1.clients50 B3.payload; do
   ratio "$name"
+done
+# W6's peak beyond start-up's (W5), in copies of its 16 MiB text held at once.
+for side in raw framework; do
+  f="${medians[$side.W6.rss_ui]:-}" r="${medians[$side.W5.rss_ui]:-}"
+  [[ -n "$f" && -n "$r" ]] && awk -v f="$f" -v r="$r" -v s="$side" 'BEGIN { printf "figure %s.W6.ui_copies %.3g copies of the text\n", s, (f - r) / 16 }'
 done
 for part in ui web; do
   f="${medians[framework.W5.rss_$part]:-}" r="${medians[raw.W5.rss_$part]:-}"

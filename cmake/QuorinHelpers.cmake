@@ -126,3 +126,33 @@ function(quorin_embed_frontend)
     add_dependencies(${Q_TARGET} ${Q_DEPENDS})
   endif()
 endfunction()
+
+# quorin_typescript(TARGET <executable> OUTPUT <file.d.ts>)
+# Writes, at build time, the typed TypeScript declarations of what <executable> binds: every
+# function and method under window.backend with its parameter and result types, and the records
+# they use. The application itself writes them: it is run once with the single argument
+# --quorin-typescript=<file>, which makes quorin register the bindings, write the file and exit
+# before any window opens; no QuorinInit runs and no display is needed. A relative OUTPUT is in
+# the current build directory. Adds the target <executable>_typescript (part of ALL); a page's
+# type check depends on the file (or that target). Use the file with share/quorin/quorin.d.ts
+# (QUORIN_DATA_DIR), which declares window.quorin.
+#
+# An application that embeds its page cannot have that page's build wait for the declarations
+# (they come from the linked application): compile the page without the type check (tsc
+# --noCheck) and check it in a step of its own that depends on the file, as examples/notes does.
+function(quorin_typescript)
+  cmake_parse_arguments(Q "" "TARGET;OUTPUT" "" ${ARGN})
+  if(NOT Q_TARGET OR NOT Q_OUTPUT)
+    message(FATAL_ERROR "quorin_typescript: TARGET and OUTPUT are required")
+  endif()
+  get_filename_component(out "${Q_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  add_custom_command(
+    OUTPUT "${out}"
+    # A file left from an earlier build would hide a run that wrote nothing.
+    COMMAND "${CMAKE_COMMAND}" -E rm -f "${out}"
+    COMMAND ${Q_TARGET} "--quorin-typescript=${out}"
+    DEPENDS ${Q_TARGET}
+    COMMENT "Writing the TypeScript declarations of ${Q_TARGET}'s bindings"
+    VERBATIM)
+  add_custom_target(${Q_TARGET}_typescript ALL DEPENDS "${out}")
+endfunction()

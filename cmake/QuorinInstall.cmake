@@ -85,9 +85,11 @@ install(EXPORT quorinTargets
   DESTINATION "${QUORIN_INSTALL_CMAKEDIR}")
 
 # The page-side assets are compiled into quorin_assets already; the files are for front-end
-# tooling (a dev server that loads the bridge client, a page tested outside the window).
+# tooling (a dev server that loads the bridge client, a page tested outside the window, a
+# TypeScript page's declarations of window.quorin).
 install(FILES
   "${PROJECT_SOURCE_DIR}/quorin/assets/runtime.js"
+  "${PROJECT_SOURCE_DIR}/quorin/assets/quorin.d.ts"
   "${PROJECT_SOURCE_DIR}/quorin/assets/bridge_client.js"
   "${PROJECT_SOURCE_DIR}/quorin/assets/quorin_vite.mjs"
   "${PROJECT_SOURCE_DIR}/quorin/assets/quorin_dev.mjs"

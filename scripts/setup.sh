@@ -6,8 +6,9 @@ cd "$(dirname "$0")/.."
 
 packages=(
   g++ cmake ninja-build pkg-config make
-  libgtk-3-dev libwebkit2gtk-4.0-dev nlohmann-json3-dev libicu-dev libboost-dev googletest libgtest-dev
-  xvfb xauth x11-utils xdotool imagemagick fonts-roboto-fontface
+  libgtk-3-dev libwebkit2gtk-4.0-dev nlohmann-json3-dev libsimdjson-dev libicu-dev libboost-dev
+  googletest libgtest-dev
+  xvfb xauth x11-utils xdotool imagemagick fonts-roboto-fontface webkit2gtk-driver
   dpkg-dev desktop-file-utils
   nodejs chromium python3
   clang libclang-rt-14-dev
@@ -27,7 +28,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # npm packages, from the committed lock files.
-for dir in frontend quorin/assets/test; do
+for dir in frontend quorin/assets/test tests/webdriver; do
   if [ -f "$dir/package-lock.json" ]; then
     stamp="$dir/node_modules/.package-lock.json"
     if [ ! -f "$stamp" ] || [ "$dir/package-lock.json" -nt "$stamp" ]; then

@@ -8,6 +8,7 @@ std::string_view W2JS();
 std::string_view W3JS();
 std::string_view W4JS();
 std::string_view W5JS();
+std::string_view W6JS();
 }  // namespace bench::embedded
 
 namespace bench {
@@ -19,6 +20,7 @@ std::optional<std::string> WorkloadScript(std::string_view name) {
   else if (name == "W3") script = embedded::W3JS();
   else if (name == "W4") script = embedded::W4JS();
   else if (name == "W5") script = embedded::W5JS();
+  else if (name == "W6") script = embedded::W6JS();
   else return std::nullopt;
   std::string whole(embedded::CommonJS());
   whole += '\n';

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && argv[1][0] != '-') {
     const auto workload = bench::WorkloadScript(argv[1]);
     if (!workload) {
-      std::fprintf(stderr, "usage: bench_app W1|W2|W3|W4|W5\n");
+      std::fprintf(stderr, "usage: bench_app W1|W2|W3|W4|W5|W6\n");
       return 2;
     }
     js = *workload;

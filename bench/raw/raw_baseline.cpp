@@ -193,7 +193,7 @@ gboolean OnTimeout(gpointer data) {
 int main(int argc, char** argv) {
   const auto workload = bench::WorkloadScript(argc > 1 ? argv[1] : "");
   if (!workload) {
-    std::fprintf(stderr, "usage: raw_baseline W1|W2|W3|W4|W5\n");
+    std::fprintf(stderr, "usage: raw_baseline W1|W2|W3|W4|W5|W6\n");
     return 2;
   }
   if (std::string_view(argv[1]) == "W1") bench::RecordCallTimes();

@@ -1,7 +1,8 @@
 // The raw baseline's page side: the least a page needs to talk to the raw program over the same
 // transport as the framework. Calls go up as the same JSON messages through the script message
 // handler "external"; answers come down as hex-encoded JSON into Callback, events as JSON text
-// into Notify. Decoding works as in the framework's page runtime, so both pay the same page cost.
+// into Notify. Answers are decoded the fastest way this engine knows, which is the limit the
+// framework's page runtime is held to.
 (function () {
   'use strict';
   var pending = new Map();
@@ -23,8 +24,11 @@
     });
   }
 
+  // The fastest way known to this engine: its own hex reader and one UTF-8 decoding of all bytes.
+  // The raw program writes lower-case hex only, so the text needs no other check.
+  var utf8 = new TextDecoder('utf-8', { ignoreBOM: true });
   function decodeHex(text) {
-    return decodeURIComponent(text.replace(/\s/g, '').replace(/[0-9a-f]{2}/g, '%$&'));
+    return utf8.decode(Uint8Array.fromHex(text));
   }
 
   function callback(text) {

@@ -40,3 +40,7 @@ class Notes {
   std::mutex titleMu_;
 };
 QUORIN_METHODS(Notes, Add, Remove, AttachFile, OpenHelp, QuorinInit, QuorinShutdown)
+// For the page's typed declarations (C++ signatures carry no parameter names).
+// sample: parameter-names
+QUORIN_PARAMETER_NAMES(Notes, "Add(text)", "Remove(index)")
+// end sample

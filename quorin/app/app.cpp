@@ -68,6 +68,7 @@ std::unique_ptr<App> NewApp(const config::AppConfig* given, Components component
 }
 
 Error App::Run() {
+  applyLaunchOptions();
   Error err;
   if (buildMode_ != "prod") {
     err = cli_->Run();

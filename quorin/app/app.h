@@ -72,6 +72,9 @@ class App {
 
   Error start();
   void shutdown();
+  // Takes the framework's launch arguments (launch.h) out of the process's arguments; writes
+  // the typed declarations and exits when asked to.
+  void applyLaunchOptions();
   std::unique_ptr<cmd::Cli> setupCli();
 
   // Fields in the order the framework documents them.

@@ -62,9 +62,13 @@ class Config final : public AppConfig, public interfaces::AppConfig {
   int GetMinHeight() const override { return MinHeight; }
   int GetMinWidth() const override { return MinWidth; }
   bool GetResizable() const override { return Resizable; }
+  bool GetAutomation() const override { return Automation; }
   std::string GetTitle() const override { return Title; }
   int GetWidth() const override { return Width; }
   std::vector<std::string> GetAllowedOrigins() const override { return AllowedOrigins; }
+
+  // Set by the App when a WebDriver started it (launch.h); never by an application.
+  bool Automation = false;
 };
 
 // The defaults with `given` (if any) merged in.

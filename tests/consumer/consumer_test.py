@@ -189,7 +189,8 @@ def main():
         run("install", [args.cmake, "--install", build_dir, "--prefix", prefix], 120)
         for part in ["include/quorin/quorin.h", "lib/cmake/quorin/quorinConfig.cmake",
                      "lib/cmake/quorin/quorinTargets.cmake", "lib/cmake/quorin/QuorinHelpers.cmake",
-                     "lib/libquorin_app.a", "share/quorin/runtime.js", "share/quorin/bridge_client.js"]:
+                     "lib/libquorin_app.a", "share/quorin/runtime.js", "share/quorin/bridge_client.js",
+                     "share/quorin/quorin.d.ts"]:
             if not os.path.isfile(os.path.join(prefix, part)):
                 fail("the install has no " + part)
         leaks = mentions(prefix, [source_dir, build_dir])
@@ -215,6 +216,13 @@ def main():
         if leaks:
             fail("the application's build refers to quorin's tree:\n" + "\n".join(leaks))
         run("build", [args.cmake, "--build", app_build, "-j", "4"], 600, cwd=tmp)
+
+        with open(os.path.join(app_build, "backend.d.ts")) as f:
+            declarations = f.read()
+        for line in ["      add: ((arg0: number, arg1: number) => Promise<number>) & quorin.BoundFunction;\n",
+                     "        Greet: ((arg0: string) => Promise<string>) & quorin.BoundFunction;\n"]:
+            if line not in declarations:
+                fail("quorin_typescript wrote no line %r:\n%s" % (line, declarations))
 
         # The package helper came with the installed package.
         run("package", [os.path.join(os.path.dirname(args.cmake), "cpack"), "-B", os.path.join(tmp, "package")], 300, cwd=app_build)

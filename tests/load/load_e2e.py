@@ -247,9 +247,6 @@ REJECTIONS = [
      '{"type":"log","payload":{"level":"error","message":"nul\x00inside"}}'),
     ("raw lone surrogate in a string", "unexpected end of JSON input",
      '{"type":"log","payload":{"level":"error","message":"lone '),
-    ("escaped lone surrogate in a log",
-     "invalid string literal: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF",
-     '{"type":"log","payload":{"level":"error","message":"lone \\ud800 escaped"}}'),
     # Values that are not texts arrive as the engine's text form of the value.
     ("number", "json: cannot unmarshal number into value of type ipcMessage", "42"),
     ("boolean", "json: cannot unmarshal bool into value of type ipcMessage", "true"),
@@ -301,22 +298,19 @@ def check_malformed(probe):
               got.get("message") == message,
               "%s: logged error=%r message=%.200r" % (what, got.get("error"), got.get("message")))
 
+    # An escaped lone surrogate reads as U+FFFD: the page's log line is written, not refused.
+    check(any('msg="lone \ufffd escaped"' in l for l in list(probe.lines)),
+          "the log message with an escaped lone surrogate was not written")
+
     done = probe.phase("case3", "done", timeout=270)
     echoed = done["echoed"]
     for what in ("NUL", "code points 0-255", "surrogate pair"):
         check(echoed[what] == {"echoed": True}, "%s: %s" % (what, echoed[what]))
-    # A text with a lone surrogate has no UTF-8 form. Refusing the call with the decoder's words
-    # and answering with U+FFFD in its place are both sound; what must not happen is a call left
-    # pending, a crash, or other text coming back.
-    for what, cp, problem, replaced in [
-            ("lone high surrogate", 0xD800, "surrogate U+D800..U+DBFF must be followed by "
-             "U+DC00..U+DFFF", "lone \ufffd high"),
-            ("lone low surrogate", 0xDC00, "surrogate U+DC00..U+DFFF must follow U+D800..U+DBFF",
-             "lone \ufffd low")]:
-        refused = {"rejected": "Invalid data passed to method call: invalid string literal: "
-                   + problem, "type": "string"}
+    # A text with a lone surrogate has no UTF-8 form: it is read with U+FFFD in its place.
+    for what, replaced in [("lone high surrogate", "lone \ufffd high"),
+                           ("lone low surrogate", "lone \ufffd low")]:
         answered = {"echoed": False, "code_points": [ord(c) for c in replaced]}
-        check(echoed[what] in (refused, answered), "%s: %s" % (what, echoed[what]))
+        check(echoed[what] == answered, "%s: %s" % (what, echoed[what]))
     check(done["huge"] == {"length": done["huge_length"], "equal": True} and
           done["huge_length"] >= 8 * MiB, "the 8 MiB text: %s" % done["huge"])
     print("  %d characters echoed in %d ms" % (done["huge_length"], done["huge_ms"]), flush=True)

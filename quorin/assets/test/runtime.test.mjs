@@ -268,6 +268,123 @@ describe('calls', () => {
   });
 });
 
+describe('result decoding', () => {
+  // The decoding every result text had before the bulk path: the definition of what Callback
+  // makes of a text, which each path must match, result and error alike.
+  function generalDecoding(text) {
+    return decodeURIComponent(text.replace(/\s/g, '').replace(/[0-9a-f]{2}/g, '%$&'));
+  }
+  const hexOf = (text) => Buffer.from(text, 'utf8').toString('hex');
+  const record = (data) => `{"callbackid":"main.basic-7","data":${JSON.stringify(data)}}`;
+  const cases = [
+    { name: 'text JSON escapes and multi-byte characters', hex: hexOf(record('é ✓ 😀 "<&>\\\n\t\u2028')) },
+    { name: 'empty', hex: '' },
+    { name: 'upper-case digits stay undecoded', hex: hexOf('"ok"').toUpperCase() },
+    { name: 'upper-case digits among lower-case ones', hex: hexOf('"ok"').replace('6f', '6F') },
+    { name: 'white space is ignored', hex: ' ' + hexOf(record([1, 'a'])).replace(/(.{6})/g, '$1\n\t ') },
+    { name: 'an odd digit stays', hex: hexOf('[1]') + '7' },
+    { name: 'other characters stay', hex: 'zz' + hexOf('1') },
+    { name: 'a byte order mark is kept', hex: 'efbbbf' + hexOf('5') },
+    { name: 'NUL', hex: '00' },
+    { name: 'ill-formed UTF-8 byte', hex: 'ff' },
+    { name: 'encoded surrogate', hex: '22eda08022' },
+    { name: 'overlong form', hex: 'c0af' },
+    { name: 'cut sequence', hex: '22e282' },
+    { name: 'non-ASCII digit look-alike', hex: hexOf('1') + '\uff11' },
+  ];
+  // The engine's own hex reader, the table for engines without it, and no bulk path at all.
+  const engines = [
+    { name: 'as it is', setup: null },
+    { name: 'without Uint8Array.fromHex', setup: () => { delete Uint8Array.fromHex; } },
+    { name: 'without TextDecoder', setup: () => { delete window.TextDecoder; } },
+  ];
+
+  test('every path decodes as the general decoding does, errors and log lines alike', async () => {
+    for (const engine of engines) {
+      const page = await loadedPage(engine.setup);
+      await page.evaluate(() => window.quorin._.NewBinding('main.basic'));
+      for (const c of cases) {
+        const outcome = await page.evaluate(async ([text, generalSource, cleanup]) => {
+          // The pending call the record names, registered under its identifier.
+          const random = window.crypto.getRandomValues;
+          window.crypto.getRandomValues = (a) => { a[0] = 7; return a; };
+          const settled = window.backend.basic().then((v) => ['resolved', v], (e) => ['rejected', e]);
+          window.crypto.getRandomValues = random;
+          window.__sent.length = 0;
+          const general = new Function('return ' + generalSource)();
+          let expected;
+          try { expected = ['decoded', general(text)]; } catch (e) { expected = ['threw', e.name, e.message]; }
+          // The parser's words are this engine's.
+          let parseError = null;
+          try { if (expected[0] === 'decoded') JSON.parse(expected[1]); } catch (e) { parseError = e.message; }
+          let got;
+          try {
+            window.quorin._.Callback(text);
+            got = ['settled'];
+          } catch (e) {
+            got = ['threw', e.name, e.message];
+          }
+          const sent = window.__sent.slice();
+          // A call left pending is settled, so that the next case can take its identifier.
+          if (got[0] !== 'settled') window.quorin._.Callback(cleanup);
+          return { expected, parseError, got, sent, settled: got[0] === 'settled' ? await settled : null };
+        }, [c.hex, generalDecoding.toString(), hexOf(record(null))]);
+        const what = `${engine.name}: ${c.name}`;
+        if (outcome.expected[0] === 'threw') {
+          assert.deepEqual(outcome.got, outcome.expected, what);
+          assert.equal(outcome.expected[1], 'URIError', what);
+          assert.deepEqual(outcome.sent, [], what);
+          continue;
+        }
+        const decoded = outcome.expected[1];
+        if (outcome.parseError !== null) {
+          const message = `Invalid JSON passed to callback: ${outcome.parseError}. Message: ${decoded}`;
+          assert.deepEqual(outcome.got, ['threw', 'Error', message], what);
+          assert.deepEqual(outcome.sent.map((t) => JSON.parse(t)),
+            [{ type: 'log', payload: { level: 'debug', message } }], what);
+          continue;
+        }
+        const parsed = JSON.parse(decoded);
+        if (parsed !== null && typeof parsed === 'object' && parsed.callbackid === 'main.basic-7') {
+          assert.deepEqual(outcome.got, ['settled'], what);
+          assert.deepEqual(outcome.settled, ['resolved', parsed.data], what);
+        } else {
+          assert.deepEqual(outcome.got, ['threw', 'Error', `Callback '${parsed?.callbackid}' not registed!!!`], what);
+        }
+      }
+      // Literal outcomes of a few, so that the reference above cannot drift with the code.
+      const literal = await page.evaluate(([a, b]) => [a, b].map((t) => {
+        try { window.quorin._.Callback(t); return 'settled'; } catch (e) { return e.name + ': ' + e.message; }
+      }), [hexOf('[1]').toUpperCase(), 'ff']);
+      assert.match(literal[0], /^Error: Invalid JSON passed to callback: .+\. Message: 5B15D$/, engine.name);
+      assert.match(literal[1], /^URIError: /, engine.name);
+      await page.close();
+    }
+  });
+
+  test('results of every size arrive intact', async () => {
+    const unit = 'é ✓ 😀 "quoted" \\ <&> \n\t\u2028 plain text ';
+    const sizes = [0, 1, 64 * 1024, 4 * 1024 * 1024];
+    for (const engine of engines.slice(0, 2)) {
+      const page = await loadedPage(engine.setup);
+      await page.evaluate(() => window.quorin._.NewBinding('main.basic'));
+      for (const size of sizes) {
+        const data = unit.repeat(Math.ceil(size / unit.length)).slice(0, size);
+        const intact = await page.evaluate(([hex, expected]) => {
+          const random = window.crypto.getRandomValues;
+          window.crypto.getRandomValues = (a) => { a[0] = 7; return a; };
+          const settled = window.backend.basic();
+          window.crypto.getRandomValues = random;
+          window.quorin._.Callback(hex);
+          return settled.then((v) => v === expected);
+        }, [hexOf(record(data)), data]);
+        assert.equal(intact, true, `${engine.name}: ${size} characters`);
+      }
+      await page.close();
+    }
+  });
+});
+
 describe('NewBinding', () => {
   test('builds the object path under window.backend', async () => {
     const page = await loadedPage();

@@ -38,6 +38,7 @@
 #include "quorin/lib/binding/bindable.h"
 #include "quorin/lib/binding/invoke.h"
 #include "quorin/lib/binding/macros.h"
+#include "quorin/lib/binding/parameter_names.h"
 #include "quorin/lib/binding/type_of.h"
 
 #define QUORIN_DETAIL_METHOD_ENTRY(method) \
@@ -117,6 +118,10 @@ std::shared_ptr<const Bindable> DescribeObject(T* object, std::shared_ptr<const 
         },
         QuorinMethodList(static_cast<const Plain*>(nullptr)));
   }
+  if constexpr (HasParameterNames<Plain>) {
+    NameMethodParameters(bindable->methods,
+                         QuorinParameterNames(static_cast<const Plain*>(nullptr)));
+  }
   return bindable;
 }
 
@@ -143,6 +148,18 @@ std::shared_ptr<const Bindable> Function() {
 template <typename F>
 std::shared_ptr<const Bindable> Function(std::string full_name, F&& callable) {
   return detail::FunctionNamed(std::move(full_name), std::forward<F>(callable));
+}
+
+// The same, with the parameters' names for the typed declarations (parameter_names.h).
+template <auto F>
+std::shared_ptr<const Bindable> Function(std::vector<std::string> parameter_names) {
+  return detail::NameFunctionParameters(Function<F>(), std::move(parameter_names));
+}
+template <typename F>
+std::shared_ptr<const Bindable> Function(std::string full_name, F&& callable,
+                                         std::vector<std::string> parameter_names) {
+  return detail::NameFunctionParameters(Function(std::move(full_name), std::forward<F>(callable)),
+                                        std::move(parameter_names));
 }
 
 // Describes anything handed to Bind: results of Function, object pointers and shared_ptrs

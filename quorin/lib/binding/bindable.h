@@ -33,6 +33,8 @@ struct CallableDescriptor {
   std::string name;
   std::vector<const TypeDescriptor*> inputs;
   std::vector<const TypeDescriptor*> results;
+  // Names of the parameters, for the typed declarations only (parameter_names.h); often empty.
+  std::vector<std::string> parameter_names;
   Invoker invoke;
   // Set when there is exactly one parameter and it is a reference. Returns nothing when the
   // std::any holds another type.

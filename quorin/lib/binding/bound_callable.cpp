@@ -91,17 +91,21 @@ std::expected<Results, Error> BoundCallable::call(std::string_view data) const {
                fullName_.c_str(), static_cast<int>(inputs_.size()),
                static_cast<int>(arguments.size())));
   }
+  // Argument lists can be large (a page may send megabytes): their text is built only when the
+  // line is written, and each decoded argument is let go once converted, so that the two lists
+  // never hold the page's text twice.
+  const bool debug = log_->DebugEnabled();
+  const std::string unmarshalled = debug ? Value(arguments).ToText() : std::string();
   List converted;
   converted.reserve(arguments.size());
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     auto value = setInputValue(i, *inputs_[i], arguments[i]);
     if (!value) return std::unexpected(value.error());
     converted.push_back(std::move(*value));
+    arguments[i] = Value();
   }
-  // Argument lists can be large (a page may send megabytes): their text is built only when the
-  // line is written.
-  if (log_->DebugEnabled()) {
-    log_->Debugf("Unmarshalled Args: %s\n", Value(arguments).ToText().c_str());
+  if (debug) {
+    log_->Debugf("Unmarshalled Args: %s\n", unmarshalled.c_str());
     log_->Debugf("Converted Args: %s\n", Value(converted).ToText().c_str());
   }
   Results results = callable_.invoke(converted);

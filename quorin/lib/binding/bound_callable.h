@@ -24,6 +24,8 @@ class BoundCallable {
 
   const std::string& fullName() const { return fullName_; }
   const std::vector<const TypeDescriptor*>& inputs() const { return inputs_; }
+  // For the typed declarations; may be shorter than inputs() or empty.
+  const std::vector<std::string>& parameterNames() const { return callable_.parameter_names; }
   // Filled only when the result rules pass.
   const std::vector<const TypeDescriptor*>& returnTypes() const { return returnTypes_; }
   bool hasErrorReturnType() const { return hasErrorReturnType_; }

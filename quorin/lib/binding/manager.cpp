@@ -178,6 +178,29 @@ interfaces::CallResult Manager::processMethodCall(const messages::CallData& call
   return method.outcome(*results);
 }
 
+std::vector<DeclaredCallable> Manager::declaredCallables() const {
+  std::vector<DeclaredCallable> out;
+  for (const auto& [name, function] : functions_) {
+    out.push_back({name, function->inputs(), function->returnTypes(), function->parameterNames()});
+  }
+  for (const auto& [name, method] : methods_) {
+    out.push_back({name, method->inputs(), method->returnTypes(), method->parameterNames()});
+  }
+  // The tables have no order; the file should not change between runs.
+  std::sort(out.begin(), out.end(),
+            [](const auto& a, const auto& b) { return a.fullName < b.fullName; });
+  return out;
+}
+
+Error Manager::WriteTypedDeclarations(const std::string& path) {
+  renderer_ = nullptr;
+  if (auto err = initialise()) {
+    log_->Errorf("Binding error: %s", err.message().c_str());
+    return err;
+  }
+  return WriteDeclarationsFile(path, TypedDeclarations(declaredCallables()));
+}
+
 Error Manager::generateTypescriptDefinitions() const {
   return WriteTypescriptDefinitions(typescriptPath_, structList_, *log_);
 }

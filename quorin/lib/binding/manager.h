@@ -16,6 +16,7 @@
 #include "quorin/lib/binding/function.h"
 #include "quorin/lib/binding/internal.h"
 #include "quorin/lib/binding/method.h"
+#include "quorin/lib/binding/typed_declarations.h"
 #include "quorin/lib/binding/typescript.h"
 #include "quorin/lib/interfaces/interfaces.h"
 #include "quorin/lib/logger/custom.h"
@@ -37,6 +38,14 @@ class Manager final : public interfaces::BindingManager {
 
   // Writes the declarations of structList() to the path.
   Error generateTypescriptDefinitions() const;
+
+  // Registers what was bound, as Start does but without a renderer and without running any
+  // QuorinInit, and writes the typed declarations (typed_declarations.h) to `path`. For writing
+  // the file at build time from the application itself; the registry serves no calls after it.
+  Error WriteTypedDeclarations(const std::string& path);
+
+  // The callables the page can reach, by full name; filled by registration.
+  std::vector<DeclaredCallable> declaredCallables() const;
 
  private:
   Error initialise();

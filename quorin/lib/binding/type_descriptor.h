@@ -12,6 +12,14 @@
 
 namespace quorin::binding {
 
+struct TypeDescriptor;
+
+// One field of a record listed with QUORIN_FIELDS, as the page receives it.
+struct FieldDescriptor {
+  std::string name;
+  const TypeDescriptor* type = nullptr;
+};
+
 struct TypeDescriptor {
   // The kind of the type's structure (a named type counts by what it is made of).
   Kind kind = Kind::Invalid;
@@ -28,6 +36,9 @@ struct TypeDescriptor {
   const TypeDescriptor* key = nullptr;
   // For interfaces: false for the any-value type, true for `error`.
   bool has_methods = false;
+  // For records listed with QUORIN_FIELDS: their fields in order. Computed when asked, not when
+  // the descriptor is built, so that a record may hold a list of itself.
+  std::vector<FieldDescriptor> (*fields)() = nullptr;
 };
 
 // Builders used by the templates; each returns a complete descriptor.

@@ -74,6 +74,21 @@ std::string_view CompilerTypeName() {
 template <typename T>
 concept HasNamedStructure = requires(const T* p) { QuorinNamedStructure(p); };
 
+// A record whose fields are listed with QUORIN_FIELDS (values.h).
+template <typename T>
+concept HasRecordFields = requires(const T* p) { QuorinFieldList(p); };
+
+template <typename T>
+std::vector<FieldDescriptor> RecordFields() {
+  return std::apply(
+      [](const auto&... field) {
+        return std::vector<FieldDescriptor>{FieldDescriptor{
+            field.name,
+            &TypeOf<std::remove_cvref_t<decltype(std::declval<const T&>().*(field.pointer))>>()}...};
+      },
+      QuorinFieldList(static_cast<const T*>(nullptr)));
+}
+
 template <typename M>
 struct MemberType;
 template <typename C, typename M>
@@ -236,7 +251,9 @@ TypeDescriptor MakeType() {
                   "quorin: tuples and std::expected describe several results; they cannot be "
                   "parameters or list elements");
   } else if constexpr (std::is_class_v<T>) {
-    return RecordType(CompilerTypeName<T>());
+    TypeDescriptor record = RecordType(CompilerTypeName<T>());
+    if constexpr (HasRecordFields<T>) record.fields = &RecordFields<T>;
+    return record;
   } else {
     static_assert(kAlwaysFalse<T>, "quorin: this type cannot be bound");
   }

@@ -49,6 +49,10 @@ Error WriteTypescriptDefinitions(const std::string& path, const StructList& stru
                                  const logger::CustomLogger& log) {
   const std::string text = TypescriptDefinitions(structList);
   log.Infof("Written Typescript file: %s", path.c_str());
+  return WriteDeclarationsFile(path, text);
+}
+
+Error WriteDeclarationsFile(const std::string& path, const std::string& text) {
   CreateDirectories(std::filesystem::path(path).parent_path());
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
   if (fd < 0) {

@@ -22,4 +22,7 @@ std::string TypescriptDefinitions(const StructList& structList);
 Error WriteTypescriptDefinitions(const std::string& path, const StructList& structList,
                                  const logger::CustomLogger& log);
 
+// Writes `text` to `path`, creating or truncating it (mode 0755) and its missing directories.
+Error WriteDeclarationsFile(const std::string& path, const std::string& text);
+
 }  // namespace quorin::binding

@@ -43,5 +43,8 @@ std::string FormatNumber(double d);
 
 // Lower-case hexadecimal, two digits per byte.
 std::string HexEncode(std::string_view bytes);
+// The same, in place: `text` becomes its own hex form, without a second buffer beside it (texts
+// crossing to the page may be megabytes).
+void HexEncodeInPlace(std::string& text);
 
 }  // namespace quorin::json

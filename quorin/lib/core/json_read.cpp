@@ -1,13 +1,18 @@
-// Reading JSON: nlohmann's parser feeds a builder of Values; a text that fails to read is walked
-// once more to say where and why, in the words of the usual decoders.
+// Reading JSON: the library reader takes most texts (json_fast_read.h); for the rest, nlohmann's
+// parser feeds a builder of Values, and a text that fails to read is walked once more to say where
+// and why, in the words of the usual decoders.
 #include "quorin/lib/core/json.h"
 
 #include <cctype>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "quorin/lib/core/json_fast_read.h"
+#include "quorin/lib/core/json_surrogates.h"
 
 namespace quorin::json {
 namespace {
@@ -325,7 +330,7 @@ std::string StringProblem(const std::string& what) {
   return what.substr(from, what.find(';', from) - from);
 }
 
-std::expected<Value, Error> ReadValue(std::string_view text, bool whole_text) {
+std::expected<Value, Error> ReadValue(std::string_view text, bool whole_text, bool fast_path) {
   // The argument list of every call without arguments: starting the tokenizer costs most of what
   // reading so short a text does, and its start calls localeconv, whose static result every
   // reading thread writes.
@@ -335,6 +340,14 @@ std::expected<Value, Error> ReadValue(std::string_view text, bool whole_text) {
   // the walk always stops at it and says where it is.
   if (whole_text && text.find('\0') != std::string_view::npos) {
     return std::unexpected(Error(SyntaxDescriber(text, whole_text).Describe()));
+  }
+  // nlohmann refuses lone surrogate escapes; they read as U+FFFD instead.
+  const std::optional<std::string> repaired = RepairLoneSurrogates(text);
+  if (repaired) text = *repaired;
+  // Most texts are read by the library reader, several times faster on long strings; it leaves
+  // what it refuses to the tokenizer, which reads the rest and words every error.
+  if (fast_path) {
+    if (auto fast = FastRead(text, kMaxDepth)) return std::move(*fast);
   }
   ValueBuilder builder;
   // Non-strict parsing stops after the first complete value.
@@ -354,8 +367,16 @@ std::expected<Value, Error> ReadValue(std::string_view text, bool whole_text) {
 
 }  // namespace
 
-std::expected<Value, Error> Read(std::string_view text) { return ReadValue(text, /*whole_text=*/false); }
+std::expected<Value, Error> Read(std::string_view text) {
+  return ReadValue(text, /*whole_text=*/false, /*fast_path=*/true);
+}
 
-std::expected<Value, Error> ReadAll(std::string_view text) { return ReadValue(text, /*whole_text=*/true); }
+std::expected<Value, Error> ReadAll(std::string_view text) {
+  return ReadValue(text, /*whole_text=*/true, /*fast_path=*/true);
+}
+
+std::expected<Value, Error> ReadByTokenizer(std::string_view text, bool whole_text) {
+  return ReadValue(text, whole_text, /*fast_path=*/false);
+}
 
 }  // namespace quorin::json

@@ -1,4 +1,5 @@
 #include "quorin/lib/core/json.h"
+#include "quorin/lib/core/json_fast_read.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,29 @@ TEST(JSONWriteTest, TextEscapes) {
   }
 }
 
+// Plain text is skipped eight bytes at a time: every byte that needs a look is found at every
+// place in a word, beside its neighbours in value.
+TEST(JSONWriteTest, EscapesAreFoundAtEveryPlaceInALongText) {
+  const struct {
+    std::string byte;
+    std::string escaped;
+  } cases[] = {
+      {"\"", "\\\""}, {"\\", "\\\\"}, {"<", "\\u003c"}, {">", "\\u003e"}, {"&", "\\u0026"},
+      {"\n", "\\n"}, {"\x1f", "\\u001f"}, {std::string(1, '\0'), "\\u0000"}, {"\xc3\xa9", "\xc3\xa9"},
+      {"\x80", "\\ufffd"}, {"\xe2\x80\xa8", "\\u2028"},
+      // Neighbours of the specials, which are plain.
+      {"=", "="}, {"?", "?"}, {"%", "%"}, {"'", "'"}, {"!", "!"}, {"#", "#"}, {"[", "["}, {"]", "]"},
+      {" ", " "}, {"\x7f", "\x7f"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t at = 0; at < 17; ++at) {
+      SCOPED_TRACE(c.escaped + " at " + std::to_string(at));
+      const std::string before(at, 'a'), after(20, 'z');
+      EXPECT_EQ(Quote(before + c.byte + after), "\"" + before + c.escaped + after + "\"");
+    }
+  }
+}
+
 TEST(JSONWriteTest, ValuesWithoutJSONFormFail) {
   const struct {
     const char* name;
@@ -107,8 +131,14 @@ TEST(JSONWriteTest, ValuesWithoutJSONFormFail) {
 }
 
 TEST(JSONTest, HexEncodeIsLowerCaseTwoDigitsPerByte) {
-  EXPECT_EQ(HexEncode(""), "");
-  EXPECT_EQ(HexEncode(std::string("\x00\x0f\xab\xff{", 5)), "000fabff7b");
+  for (const auto& [bytes, want] : {std::pair<std::string, std::string>{"", ""},
+                                    {std::string("\x00\x0f\xab\xff{", 5), "000fabff7b"},
+                                    {"\x01", "01"}}) {
+    EXPECT_EQ(HexEncode(bytes), want);
+    std::string in_place = bytes;
+    HexEncodeInPlace(in_place);
+    EXPECT_EQ(in_place, want);
+  }
 }
 
 TEST(JSONReadTest, Values) {
@@ -166,10 +196,60 @@ TEST(JSONReadTest, Errors) {
       {"\"\\u12x4\"", "invalid character 'x' in \\u hexadecimal character escape"},
       {"'a'", "invalid character '\\'' looking for beginning of value"},
       {"\"\xff\"", "invalid string literal: ill-formed UTF-8 byte"},
-      {"\"\\ud800\"", "invalid string literal: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"},
       {"1e400", "json: cannot unmarshal number 1e400 into value of type float64"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto got = Read(c.text);
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error().message(), c.want);
+  }
+}
+
+// What JSON.stringify gives for a string cut inside a surrogate pair reads as U+FFFD, wherever
+// the escape is; a pair, an escaped backslash before "u" and escapes that are not surrogates are
+// left as they are.
+TEST(JSONReadTest, LoneSurrogatesReadAsReplacementCharacter) {
+  const struct {
+    const char* name;
+    const char* text;
+    Value want;
+  } cases[] = {
+      {"lone high", R"("\ud83d")", "\ufffd"},
+      {"lone low", R"("\ude00")", "\ufffd"},
+      {"upper-case digits", R"("\uD83D")", "\ufffd"},
+      {"high at the end of a cut text", R"("ab\ud83d")", "ab\ufffd"},
+      {"high then a character", R"("\ud83dx")", "\ufffdx"},
+      {"high then another escape", R"("\ud83d\n")", "\ufffd\n"},
+      {"high then a non-surrogate escape", R"("\ud83d\u0041")", "\ufffdA"},
+      {"two highs then a low", R"("\ud83d\ud83d\ude00")", "\ufffd\U0001F600"},
+      {"low then high", R"("\ude00\ud83d")", "\ufffd\ufffd"},
+      {"a pair is kept", R"("\ud83d\ude00")", "\U0001F600"},
+      {"escaped backslash before u", R"("\\ud83d")", "\\ud83d"},
+      {"in a key and a nested value", R"({"k\udbff":["\udc00",{"x":"\ud800"}]})",
+       Map{{"k\ufffd", List{"\ufffd", Map{{"x", "\ufffd"}}}}}},
+      // The argument list of a call is a JSON text inside the message's JSON text.
+      {"in an argument list", R"(["\ud83d"])", List{"\ufffd"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (auto read : {&Read, &ReadAll}) {
+      auto got = read(c.text);
+      ASSERT_TRUE(got.has_value()) << got.error().message();
+      EXPECT_EQ(*got, c.want);
+    }
+  }
+  // The repair changes nothing else: errors are still found, and where they were.
+  const struct {
+    const char* text;
+    const char* want;
+  } errors[] = {
+      {R"(["\ud83d" x])", "invalid character 'x' after array element"},
+      {R"("\ud83d)", "unexpected EOF"},
+      {R"("\ud8x3")", "invalid character 'x' in \\u hexadecimal character escape"},
+      {"\"\\ud83d\xff\"", "invalid string literal: ill-formed UTF-8 byte"},
+  };
+  for (const auto& c : errors) {
     SCOPED_TRACE(c.text);
     auto got = Read(c.text);
     ASSERT_FALSE(got.has_value());
@@ -322,6 +402,43 @@ TEST(JSONWriteTest, EveryFloatReadsBackFromItsShortestDigits) {
     ++checked;
   }
   EXPECT_GT(checked, 1000000);
+}
+
+// The library reader takes most texts, the tokenizer the rest: together they must read every text
+// as the tokenizer alone does, at the edges where the two differ most.
+TEST(JSONReadTest, FastPathReadsAsTheTokenizerDoes) {
+  const std::string long_text = [] {
+    std::string unit = "h\u00e9 \U0001F600 \\\"q\\\" \\\\ \\n \\u00e9 \\ud83d\\ude00 plain text ";
+    std::string out = "\"";
+    while (out.size() < 200 * 1024) out += unit;
+    return out + "\"";
+  }();
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const std::string cases[] = {
+      "-0", "-0.0", "0.1", "1e-400", "-1e-400", "1.7976931348623157e308", "4.9e-324",
+      "18446744073709551615", "18446744073709551616", "-9223372036854775808", "-9223372036854775809",
+      "123456789012345678901234567890", "1E2", "1e+2", "01", "1.", "-",
+      R"("\u0000")", "\"\x7f\"", "\"a\x01\"", "\"\xed\xa0\x80\"", "\"\xc0\xaf\"",
+      R"({"a":1,"a":{"b":[]},"A":2})", "\xef\xbb\xbf[1]", " [1] ", "[1] x", "[1]\n[2]", "",
+      nested(998), nested(999), nested(1000), nested(1001), nested(1023), nested(1024), nested(1025),
+      nested(10001),
+      long_text, "[" + long_text + "," + long_text + "]", long_text.substr(0, long_text.size() - 1),
+  };
+  for (const auto& text : cases) {
+    SCOPED_TRACE(text.substr(0, 40));
+    for (const bool whole : {false, true}) {
+      const auto got = whole ? ReadAll(text) : Read(text);
+      const auto want = ReadByTokenizer(text, whole);
+      ASSERT_EQ(got.has_value(), want.has_value()) << (want ? got.error().message() : want.error().message());
+      if (!want) {
+        EXPECT_EQ(got.error().message(), want.error().message());
+        continue;
+      }
+      EXPECT_EQ(*got, *want);
+      // Written, so that a zero's sign counts.
+      EXPECT_EQ(Write(*got).value(), Write(*want).value());
+    }
+  }
 }
 
 TEST(JSONTest, WrittenTextReadsBack) {

@@ -18,6 +18,21 @@ constexpr bool IsPlainASCII(unsigned char c) {
   return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
 }
 
+// True when none of the 8 bytes at `p` needs a look: each is IsPlainASCII. Texts may be megabytes,
+// and most of them is plain: eight bytes are tested at once with word arithmetic (each test below
+// is exact for the whole word, though not for telling which byte matched).
+bool PlainWord(const char* p) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  const auto has_zero = [&](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+  if (w & kHighs) return false;                                // a byte from 0x80
+  if (((w - 0x20 * kOnes) & ~w & kHighs) != 0) return false;   // a byte below 0x20
+  return !has_zero(w ^ ('"' * kOnes)) && !has_zero(w ^ ('\\' * kOnes)) &&
+         !has_zero(w ^ ('&' * kOnes)) &&
+         !has_zero((w ^ ('<' * kOnes)) & (0xFD * kOnes));     // '<' or '>', which differ in one bit
+}
+
 Error AppendAt(const Value& value, std::string& out, std::size_t depth);
 
 // A list, map or record one level further in.
@@ -102,6 +117,7 @@ void AppendQuoted(std::string_view text, std::string& out) {
   while (i < text.size()) {
     // Most text needs no escape: copy each run of it at once.
     std::size_t plain = i;
+    while (plain + 8 <= text.size() && PlainWord(text.data() + plain)) plain += 8;
     while (plain < text.size() && IsPlainASCII(static_cast<unsigned char>(text[plain]))) ++plain;
     out.append(text.data() + i, plain - i);
     i = plain;
@@ -159,24 +175,40 @@ std::string FormatNumber(double d) {
   return out;
 }
 
+namespace {
+
+// Both digits of a byte at once: every answer and event crosses to the page this way.
+constexpr auto kHexPairs = [] {
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::array<char, 512> pairs{};
+  for (int b = 0; b < 256; ++b) {
+    pairs[2 * b] = kDigits[b >> 4];
+    pairs[2 * b + 1] = kDigits[b & 15];
+  }
+  return pairs;
+}();
+
+}  // namespace
+
 std::string HexEncode(std::string_view bytes) {
-  // Both digits of a byte at once: every answer and event crosses to the page this way.
-  static constexpr auto kPairs = [] {
-    constexpr char kDigits[] = "0123456789abcdef";
-    std::array<char, 512> pairs{};
-    for (int b = 0; b < 256; ++b) {
-      pairs[2 * b] = kDigits[b >> 4];
-      pairs[2 * b + 1] = kDigits[b & 15];
-    }
-    return pairs;
-  }();
   std::string out(bytes.size() * 2, '\0');
   char* next = out.data();
   for (unsigned char c : bytes) {
-    std::memcpy(next, &kPairs[2 * c], 2);
+    std::memcpy(next, &kHexPairs[2 * c], 2);
     next += 2;
   }
   return out;
+}
+
+void HexEncodeInPlace(std::string& text) {
+  const std::size_t n = text.size();
+  text.resize(2 * n);
+  // From the end: byte i goes to 2i and 2i + 1, which lie at or after it, so every byte is read
+  // before its place is written.
+  char* data = text.data();
+  for (std::size_t i = n; i-- > 0;) {
+    std::memcpy(data + 2 * i, &kHexPairs[2 * static_cast<unsigned char>(data[i])], 2);
+  }
 }
 
 }  // namespace quorin::json

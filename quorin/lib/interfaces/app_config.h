@@ -25,6 +25,8 @@ class AppConfig {
   // Origins whose pages may be shown in the main frame and whose frames may reach the backend;
   // none unless the application says so.
   virtual std::vector<std::string> GetAllowedOrigins() const { return {}; }
+  // True only when a WebDriver started the process: the window lets the driver control it.
+  virtual bool GetAutomation() const { return false; }
 };
 
 }  // namespace quorin::interfaces

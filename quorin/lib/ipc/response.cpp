@@ -18,7 +18,8 @@ std::expected<std::string, Error> ipcResponse::Serialise() const {
     if (auto err = json::Append(*Data, text)) return std::unexpected(err);
   }
   text += '}';
-  return json::HexEncode(text);
+  json::HexEncodeInPlace(text);
+  return text;
 }
 
 ipcResponse newErrorResponse(std::string callback_id, std::string message) {

@@ -65,6 +65,7 @@ Error WebView::Initialise(interfaces::AppConfig* config, interfaces::IPCManager*
   settings.Height = size.height;
   settings.Resizable = config->GetResizable();
   settings.DeveloperTools = !config->GetDisableInspector();
+  settings.Automation = config->GetAutomation();
   settings.OnExternalInvoke = [this](webview::WebView*, const std::string& data) {
     ipc_->Dispatch(data, [this](const std::string& response) { return callback(response); });
   };

@@ -10,6 +10,7 @@
 
 #include "quorin/lib/core/task.h"
 #include "quorin/lib/renderer/webview/answer_wait.h"
+#include "quorin/lib/renderer/webview/automation.h"
 #include "quorin/lib/renderer/webview/gobject_ref.h"
 #include "quorin/lib/renderer/webview/native_policy.h"
 #include "quorin/lib/renderer/webview/native_window.h"
@@ -143,7 +144,7 @@ NativeWindow* nativeCreate(const NativeSettings& settings) {
   GObjectRef<WebKitUserContentManager> manager(webkit_user_content_manager_new());
   installChannel(w, manager.get(), address, settings.allowedOrigins);
   connect(manager.get(), "script-message-received::external", onScriptMessage, w);
-  w->webView = webkit_web_view_new_with_user_content_manager(manager.get());
+  w->webView = createWebView(manager.get(), settings.automation);
   WebKitWebView* view = WEBKIT_WEB_VIEW(w->webView);
   connectPolicy(w);
   webkit_web_view_load_uri(view, address);

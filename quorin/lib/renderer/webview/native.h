@@ -24,6 +24,7 @@ struct NativeSettings {
   std::vector<std::string> allowedOrigins;
   // Log lines of the page policy: refused (warning) or not (info). Any thread.
   std::function<void(bool refused, const std::string& line)> notice;
+  bool automation = false;  // see automation.h
 };
 
 // Creates, shows and centres the window and starts loading the page; nullptr when the toolkit

@@ -83,6 +83,7 @@ std::expected<std::unique_ptr<WebView>, Error> NewWebview(WindowSettings setting
   native.developerTools = settings.DeveloperTools;
   native.allowedOrigins = settings.AllowedOrigins;
   native.notice = std::move(settings.OnNotice);
+  native.automation = settings.Automation;
   NativeWindow* handle = nativeCreate(native);
   if (!handle) return std::unexpected(Error("cannot open a window: no display"));
   auto window = std::make_unique<Webview>(handle);

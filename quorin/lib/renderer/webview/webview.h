@@ -40,6 +40,8 @@ struct WindowSettings {
   // Web inspector, page console on standard output, hardware acceleration; when off, the page's
   // context menu is blocked.
   bool DeveloperTools = false;
+  // Lets a WebDriver session control the web view; only when a driver started the process.
+  bool Automation = false;
   ExternalInvokeCallbackFunc OnExternalInvoke;  // none: texts are dropped
   // Only the page at Address (and its fragments) stays in the main frame and reaches
   // OnExternalInvoke, from the main frame only. Pages of these origins ("https://host[:port]")

@@ -1,0 +1,84 @@
+// The page runtime's API (window.quorin) and the frame of window.backend, for pages written in
+// TypeScript. A global declarations file: list it with the page's sources. The backend's own
+// functions are added to quorin.Backend by the file that quorin_typescript writes from the bound
+// C++ signatures; without that file window.backend is an empty object type.
+
+declare namespace quorin {
+  /** Log lines written by the backend's logger, at the level named. */
+  interface Log {
+    Debug(message: string): void;
+    Info(message: string): void;
+    Warning(message: string): void;
+    Error(message: string): void;
+    /** Ends the application (exit status 1) after writing the line. */
+    Fatal(message: string): void;
+  }
+
+  /** Opens with the desktop's default application. */
+  interface Browser {
+    OpenURL(url: string): Promise<void>;
+    OpenFile(path: string): Promise<void>;
+  }
+
+  /**
+   * Named events, both ways. Page listeners hear every event, also those the page emitted itself,
+   * once the backend's event hub passes them back.
+   */
+  interface Events {
+    On(name: string, callback: (...data: any[]) => void): void;
+    /** At most `count` deliveries; a missing or zero count means no limit. */
+    OnMultiple(name: string, callback: (...data: any[]) => void, count?: number): void;
+    Emit(name: string, ...data: any[]): void;
+    /** Emits `name` every `interval` milliseconds until Acknowledge(name), which calls `callback`. */
+    Heartbeat(name: string, interval: number, callback: () => void): void;
+    Acknowledge(name: string): void;
+  }
+
+  /** A value kept in step with the backend store of the same name. */
+  interface Store<T> {
+    /** Called with every new value, from either side. */
+    subscribe(fn: (value: T) => void): void;
+    set(value: T): void;
+    update(fn: (value: T) => T): void;
+  }
+
+  interface StoreConstructor {
+    /** A page store bound to the backend store `name`; a truthy `initial` is set at once. */
+    new <T>(name: string, initial?: T): Store<T>;
+    <T>(name: string, initial?: T): Store<T>;
+  }
+
+  /** What every function under window.backend carries besides being callable. */
+  interface BoundFunction {
+    /** Rejects later calls that take longer than `ms` milliseconds; 0 waits for ever. */
+    setTimeout(ms: number): void;
+    getTimeout(): number;
+  }
+
+  /** window.backend: filled by the declarations written from the bound C++ signatures. */
+  interface Backend {}
+
+  /** Entry points for the framework's renderers; a page calls Init at most. */
+  interface Internals {
+    Init(fn: () => void): void;
+    NewBinding(name: string): Error | undefined;
+    Callback(text: string): void;
+    Notify(name: string, data: string): void;
+    AddScript(script: string, event?: string): void;
+    InjectCSS(css: string): void;
+    AddIPCListener(fn: (message: string) => void): void;
+  }
+
+  interface Runtime {
+    Log: Log;
+    Browser: Browser;
+    Events: Events;
+    Store: { New: StoreConstructor };
+    _: Internals;
+  }
+}
+
+interface Window {
+  quorin: quorin.Runtime;
+  backend: quorin.Backend;
+}

@@ -1,0 +1,45 @@
+#include "quorin/lib/renderer/webview/automation.h"
+
+namespace quorin::renderer::webview {
+namespace {
+
+// Every new browsing context the driver asks for (a session's first window, a "new window"
+// command) is this one view: the application has one window.
+WebKitWebView* onCreateWebView(WebKitAutomationSession*, gpointer view) {
+  return WEBKIT_WEB_VIEW(view);
+}
+
+// The driver closes a browsing context (a "close window" command, the end of the session) by
+// asking the view to close: the application closes its window, and ends as when the user does.
+void onCloseRequested(WebKitWebView* view, gpointer) {
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  if (gtk_widget_is_toplevel(top)) gtk_widget_destroy(top);
+}
+
+void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer view) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, g_get_prgname() != nullptr ? g_get_prgname() : "quorin");
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect_data(session, "create-web-view", G_CALLBACK(onCreateWebView), view, nullptr,
+                        GConnectFlags(0));
+}
+
+}  // namespace
+
+GtkWidget* createWebView(WebKitUserContentManager* manager, bool automation) {
+  if (!automation) return webkit_web_view_new_with_user_content_manager(manager);
+  WebKitWebContext* context = webkit_web_context_get_default();
+  webkit_web_context_set_automation_allowed(context, TRUE);
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "user-content-manager", manager,
+                                            "is-controlled-by-automation", TRUE, nullptr));
+  g_signal_connect_data(view, "close", G_CALLBACK(onCloseRequested), nullptr, nullptr,
+                        GConnectFlags(0));
+  // The view lives as long as the window, which outlives any session.
+  g_signal_connect_data(context, "automation-started", G_CALLBACK(onAutomationStarted), view,
+                        nullptr, GConnectFlags(0));
+  return view;
+}
+
+}  // namespace quorin::renderer::webview
