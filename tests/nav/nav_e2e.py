@@ -234,6 +234,13 @@ def main():
         reports.expect_line("srcdoc done")
         reports.expect_line("data done")
         reports.expect_line("frame2 ready")
+        # Beacons arrive in any order: wait for every frame's six reports (the handler and five
+        # attempts) and frame2's try at the top frame before reading them.
+        for prefix in ("frame", "blank", "srcdoc", "data", "frame2"):
+            reports.expect("the reports of %s" % prefix, lambda lines, p=prefix: sum(
+                l.startswith(p + " ") and not l.startswith(p + " top navigation") and
+                l != p + " ready" and l != p + " done" for l in lines) >= 6)
+        reports.expect_containing("frame2 top navigation: ")
         got = reports.snapshot()
         for prefix in ("frame", "blank", "srcdoc", "data", "frame2"):
             mine = [l for l in got if l.startswith(prefix + " ")]
