@@ -41,7 +41,7 @@ struct DeclaredCallable {
   std::vector<const TypeDescriptor*> inputs;
   std::vector<const TypeDescriptor*> results;
   // Parameter names given with the binding (parameter_names.h); argN where missing or unusable.
-  std::vector<std::string> parameterNames;
+  std::vector<std::string> parameterNames = {};
 };
 
 std::string TypedDeclarations(const std::vector<DeclaredCallable>& callables);
