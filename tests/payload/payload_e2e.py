@@ -9,7 +9,7 @@ import json
 import subprocess
 import sys
 
-TIMEOUT = 60
+TIMEOUT = 240  # a sanitizer build on a loaded machine takes minutes over the 4 MiB texts
 
 
 def main():
