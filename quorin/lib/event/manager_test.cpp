@@ -15,6 +15,7 @@
 
 #include "quorin/lib/interfaces/fakes.h"
 #include "quorin/lib/logger/log.h"
+#include "quorin/lib/logger/log_capture_for_testing.h"
 
 namespace quorin {
 // Readable failure messages for values.
@@ -26,41 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Collects log lines in the plain form, without their time stamp ("level=info msg=...").
-class LogCapture {
- public:
-  LogCapture() {
-    logger::Output output;
-    output.write = [this](std::string_view line) {
-      std::string text(line);
-      if (auto at = text.find(" level="); at != std::string::npos) text.erase(0, at + 1);
-      if (!text.empty() && text.back() == '\n') text.pop_back();
-      std::lock_guard lock(mu_);
-      lines_.push_back(std::move(text));
-      cv_.notify_all();
-    };
-    output.is_terminal = [] { return false; };
-    logger::SetOutputForTesting(output);
-  }
-  ~LogCapture() { logger::SetOutputForTesting({}); }
-
-  std::vector<std::string> lines() const {
-    std::lock_guard lock(mu_);
-    return lines_;
-  }
-  bool WaitForLine(const std::string& line) {
-    return fakes::WaitFor(mu_, cv_, [&] { return std::ranges::find(lines_, line) != lines_.end(); });
-  }
-  bool Has(const std::string& line) const {
-    std::lock_guard lock(mu_);
-    return std::ranges::find(lines_, line) != lines_.end();
-  }
-
- private:
-  mutable std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<std::string> lines_;
-};
+using logger::testing::LogCapture;
 
 // Counts and records listener calls by listener label. Listeners share its state, so a listener
 // task that finishes after the test is still safe.

@@ -18,6 +18,7 @@
 #include "quorin/lib/event/manager.h"
 #include "quorin/lib/interfaces/fakes.h"
 #include "quorin/lib/logger/log.h"
+#include "quorin/lib/logger/log_capture_for_testing.h"
 
 namespace quorin {
 // Readable failure messages for values.
@@ -29,51 +30,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Collects log lines in the plain form, without their time stamp ("level=info msg=...").
-class LogCapture {
- public:
-  LogCapture() {
-    logger::Output output;
-    output.write = [this](std::string_view line) {
-      std::string text(line);
-      if (auto at = text.find(" level="); at != std::string::npos) text.erase(0, at + 1);
-      if (!text.empty() && text.back() == '\n') text.pop_back();
-      std::lock_guard lock(mu_);
-      lines_.push_back(std::move(text));
-      cv_.notify_all();
-    };
-    output.is_terminal = [] { return false; };
-    logger::SetOutputForTesting(output);
-  }
-  ~LogCapture() { logger::SetOutputForTesting({}); }
-
-  std::vector<std::string> lines() const {
-    std::lock_guard lock(mu_);
-    return lines_;
-  }
-  // True once a line equal to `line` was written (within 2 s).
-  bool WaitForLine(const std::string& line) {
-    return fakes::WaitFor(mu_, cv_, [&] { return std::ranges::find(lines_, line) != lines_.end(); });
-  }
-  // True once `n` lines start with `prefix` (within 2 s).
-  bool WaitForCount(const std::string& prefix, std::size_t n) {
-    return fakes::WaitFor(mu_, cv_, [&] {
-      return static_cast<std::size_t>(std::ranges::count_if(lines_, [&](const std::string& l) { return l.starts_with(prefix); })) >= n;
-    });
-  }
-  // Lines starting with `prefix`.
-  std::vector<std::string> LinesStartingWith(const std::string& prefix) const {
-    std::vector<std::string> out;
-    for (const auto& line : lines())
-      if (line.starts_with(prefix)) out.push_back(line);
-    return out;
-  }
-
- private:
-  mutable std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<std::string> lines_;
-};
+using logger::testing::LogCapture;
 
 std::string HexDecode(const std::string& hex) {
   std::string out;

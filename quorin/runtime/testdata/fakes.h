@@ -14,6 +14,7 @@
 
 #include "quorin/lib/interfaces/interfaces.h"
 #include "quorin/lib/logger/log.h"
+#include "quorin/lib/logger/log_capture_for_testing.h"
 
 namespace quorin::runtime::testing {
 
@@ -148,43 +149,6 @@ class Recorder {
   std::vector<Call> calls_;
 };
 
-// Collects log lines in the plain form without time stamp ("level=error msg=..."), while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    logger::Output output;
-    output.write = [this](std::string_view line) {
-      std::string text(line);
-      if (auto at = text.find(" level="); at != std::string::npos) text.erase(0, at + 1);
-      if (!text.empty() && text.back() == '\n') text.pop_back();
-      std::lock_guard lock(mu_);
-      lines_.push_back(std::move(text));
-      changed_.notify_all();
-    };
-    output.is_terminal = [] { return false; };
-    logger::SetOutputForTesting(output);
-  }
-  ~LogCapture() { logger::SetOutputForTesting({}); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-
-  // True once `line` has been written, false after 2 s without.
-  bool WaitForLine(const std::string& line) {
-    std::unique_lock lock(mu_);
-    return changed_.wait_for(lock, std::chrono::seconds(2), [&] {
-      for (const auto& l : lines_) if (l == line) return true;
-      return false;
-    });
-  }
-  std::vector<std::string> lines() const {
-    std::lock_guard lock(mu_);
-    return lines_;
-  }
-
- private:
-  mutable std::mutex mu_;
-  std::condition_variable changed_;
-  std::vector<std::string> lines_;
-};
+using logger::testing::LogCapture;
 
 }  // namespace quorin::runtime::testing

@@ -14,6 +14,7 @@
 #include "quorin/lib/core/wait_group.h"
 #include "quorin/lib/logger/log.h"
 #include "quorin/lib/renderer/bridge/test_fakes.h"
+#include "quorin/lib/logger/log_capture_for_testing.h"
 
 namespace quorin::renderer::bridge {
 namespace {
@@ -106,34 +107,7 @@ class ScriptedConnection final : public Connection {
   std::vector<std::string> written_;
 };
 
-// The log lines written while it lives.
-class LogLines {
- public:
-  LogLines() {
-    logger::Output output;
-    output.write = [this](std::string_view line) {
-      std::lock_guard lock(mu_);
-      lines_.emplace_back(line);
-    };
-    output.is_terminal = [] { return false; };
-    logger::SetOutputForTesting(std::move(output));
-  }
-  ~LogLines() { logger::SetOutputForTesting({}); }
-
-  // The lines that contain `text`.
-  std::vector<std::string> With(const std::string& text) const {
-    std::lock_guard lock(mu_);
-    std::vector<std::string> found;
-    for (const auto& line : lines_) {
-      if (line.find(text) != std::string::npos) found.push_back(line);
-    }
-    return found;
-  }
-
- private:
-  mutable std::mutex mu_;
-  std::vector<std::string> lines_;
-};
+using LogLines = logger::testing::LogCapture;
 
 // The one warning a session closed for a broken limit writes, as far as it is fixed.
 std::string Warning(const std::string& message) {
