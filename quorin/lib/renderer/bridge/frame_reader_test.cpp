@@ -1,6 +1,7 @@
 // The reading state machine on hand-made streams: each case is fed whole, then byte by byte, and
 // must give the same events both ways.
 #include "quorin/lib/renderer/bridge/frame_reader.h"
+#include "quorin/lib/renderer/bridge/page_frame_for_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -11,22 +12,7 @@ namespace {
 
 using namespace std::string_literals;
 
-// A frame as a page sends it: masked, with a fixed key.
-std::string F(Opcode opcode, std::string payload, bool fin = true) {
-  std::string frame;
-  frame += static_cast<char>((fin ? 0x80 : 0) | static_cast<int>(opcode));
-  if (payload.size() < 126) {
-    frame += static_cast<char>(0x80 | payload.size());
-  } else {
-    frame += "\xfe"s;
-    frame += static_cast<char>(payload.size() >> 8);
-    frame += static_cast<char>(payload.size() & 0xff);
-  }
-  const std::array<std::uint8_t, 4> mask{0xa1, 0x02, 0x7f, 0x10};
-  frame.append(reinterpret_cast<const char*>(mask.data()), 4);
-  Unmask(payload.data(), payload.size(), mask);
-  return frame + payload;
-}
+using testing::PageFrame;
 
 // The events until the input runs out, one line each.
 std::vector<std::string> Events(FrameReader& reader) {
@@ -54,46 +40,46 @@ TEST(FrameReaderTest, StreamsGiveTheirEventsWholeOrByteByByte) {
   };
   const std::string e_acute = "\xc3\xa9";
   const Case cases[] = {
-      {"text and binary", F(Opcode::Text, "hi") + F(Opcode::Binary, "\xff\x00"s),
+      {"text and binary", PageFrame(Opcode::Text, "hi") + PageFrame(Opcode::Binary, "\xff\x00"s),
        {"text hi", "binary \xff\x00"s}},
-      {"empty message", F(Opcode::Text, ""), {"text "}},
+      {"empty message", PageFrame(Opcode::Text, ""), {"text "}},
       {"fragments with control frames between",
-       F(Opcode::Text, "a", false) + F(Opcode::Ping, "p") + F(Opcode::Continuation, "b", false) +
-           F(Opcode::Pong, "") + F(Opcode::Continuation, "c"),
+       PageFrame(Opcode::Text, "a", false) + PageFrame(Opcode::Ping, "p") + PageFrame(Opcode::Continuation, "b", false) +
+           PageFrame(Opcode::Pong, "") + PageFrame(Opcode::Continuation, "c"),
        {"ping p", "pong", "text abc"}},
       {"UTF-8 split across fragments",
-       F(Opcode::Text, "caf\xc3"s, false) + F(Opcode::Continuation, "\xa9"s),
+       PageFrame(Opcode::Text, "caf\xc3"s, false) + PageFrame(Opcode::Continuation, "\xa9"s),
        {"text caf" + e_acute}},
-      {"empty fragments", F(Opcode::Text, "", false) + F(Opcode::Continuation, "", false) +
-                              F(Opcode::Continuation, "x"),
+      {"empty fragments", PageFrame(Opcode::Text, "", false) + PageFrame(Opcode::Continuation, "", false) +
+                              PageFrame(Opcode::Continuation, "x"),
        {"text x"}},
-      {"16-bit length", F(Opcode::Text, std::string(300, 'z')), {"text " + std::string(300, 'z')}},
-      {"close with code and reason", F(Opcode::Close, "\x03\xe8" "bye"s) + F(Opcode::Text, "after"),
+      {"16-bit length", PageFrame(Opcode::Text, std::string(300, 'z')), {"text " + std::string(300, 'z')}},
+      {"close with code and reason", PageFrame(Opcode::Close, "\x03\xe8" "bye"s) + PageFrame(Opcode::Text, "after"),
        {"close 1000"}},
-      {"close without code", F(Opcode::Close, ""), {"close 0"}},
-      {"application close code", F(Opcode::Close, "\x0f\xa0"s), {"close 4000"}},
+      {"close without code", PageFrame(Opcode::Close, ""), {"close 0"}},
+      {"application close code", PageFrame(Opcode::Close, "\x0f\xa0"s), {"close 4000"}},
       // Faults end the stream: nothing after them is reported.
-      {"invalid UTF-8 across fragments", F(Opcode::Text, "\xc3"s, false) + F(Opcode::Continuation, "A"),
+      {"invalid UTF-8 across fragments", PageFrame(Opcode::Text, "\xc3"s, false) + PageFrame(Opcode::Continuation, "A"),
        {"fault 1007 invalid UTF-8 in a text message"}},
-      {"binary need not be UTF-8 but text must", F(Opcode::Binary, "\xc3"s) + F(Opcode::Text, "\xc3"s),
+      {"binary need not be UTF-8 but text must", PageFrame(Opcode::Binary, "\xc3"s) + PageFrame(Opcode::Text, "\xc3"s),
        {"binary \xc3"s, "fault 1007 invalid UTF-8 in a text message"}},
-      {"continuation first", F(Opcode::Continuation, "x") + F(Opcode::Text, "never"),
+      {"continuation first", PageFrame(Opcode::Continuation, "x") + PageFrame(Opcode::Text, "never"),
        {"fault 1002 continuation frame without a message"}},
-      {"new message inside a fragmented one", F(Opcode::Text, "a", false) + F(Opcode::Binary, "b"),
+      {"new message inside a fragmented one", PageFrame(Opcode::Text, "a", false) + PageFrame(Opcode::Binary, "b"),
        {"fault 1002 new message inside a fragmented one"}},
       {"fragmented close", "\x08\x80"s + "\0\0\0\0"s, {"fault 1002 bad control frame"}},
-      {"message too big at once", F(Opcode::Text, std::string(401, 'x')), {"fault 1009 message too big"}},
+      {"message too big at once", PageFrame(Opcode::Text, std::string(401, 'x')), {"fault 1009 message too big"}},
       {"message too big in fragments",
-       F(Opcode::Text, std::string(200, 'x'), false) + F(Opcode::Continuation, std::string(201, 'x')),
+       PageFrame(Opcode::Text, std::string(200, 'x'), false) + PageFrame(Opcode::Continuation, std::string(201, 'x')),
        {"fault 1009 message too big"}},
       {"exactly the largest",
-       F(Opcode::Text, std::string(200, 'x'), false) + F(Opcode::Continuation, std::string(200, 'x')),
+       PageFrame(Opcode::Text, std::string(200, 'x'), false) + PageFrame(Opcode::Continuation, std::string(200, 'x')),
        {"text " + std::string(400, 'x')}},
-      {"one-byte close payload", F(Opcode::Close, "\x03"s), {"fault 1002 bad close frame"}},
-      {"reserved close code", F(Opcode::Close, "\x03\xee"s), {"fault 1002 bad close code"}},
-      {"close reason not UTF-8", F(Opcode::Close, "\x03\xe8\xc3"s), {"fault 1007 bad close reason"}},
-      {"unmasked after a message", F(Opcode::Text, "ok") + "\x81\x01x"s, {"text ok", "fault 1002 unmasked frame"}},
-      {"incomplete frame waits", F(Opcode::Text, "whole") + F(Opcode::Text, "cut").substr(0, 7), {"text whole"}},
+      {"one-byte close payload", PageFrame(Opcode::Close, "\x03"s), {"fault 1002 bad close frame"}},
+      {"reserved close code", PageFrame(Opcode::Close, "\x03\xee"s), {"fault 1002 bad close code"}},
+      {"close reason not UTF-8", PageFrame(Opcode::Close, "\x03\xe8\xc3"s), {"fault 1007 bad close reason"}},
+      {"unmasked after a message", PageFrame(Opcode::Text, "ok") + "\x81\x01x"s, {"text ok", "fault 1002 unmasked frame"}},
+      {"incomplete frame waits", PageFrame(Opcode::Text, "whole") + PageFrame(Opcode::Text, "cut").substr(0, 7), {"text whole"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,8 +98,8 @@ TEST(FrameReaderTest, StreamsGiveTheirEventsWholeOrByteByByte) {
 }
 
 TEST(FrameReaderTest, BytesReadWithTheHandshakeComeFirst) {
-  FrameReader reader(64, F(Opcode::Text, "early", false));
-  reader.Feed(F(Opcode::Continuation, " and late"));
+  FrameReader reader(64, PageFrame(Opcode::Text, "early", false));
+  reader.Feed(PageFrame(Opcode::Continuation, " and late"));
   EXPECT_EQ(Events(reader), std::vector<std::string>{"text early and late"});
   EXPECT_EQ(reader.buffered(), 0u);
 }

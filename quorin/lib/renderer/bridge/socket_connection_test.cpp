@@ -1,6 +1,7 @@
 // A SocketConnection over one end of a socket pair; the test plays the page on the other end,
 // byte by byte.
 #include "quorin/lib/renderer/bridge/socket_connection.h"
+#include "quorin/lib/renderer/bridge/page_frame_for_testing.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -17,22 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
-// A frame as a page sends it: masked, with a fixed key.
-std::string PageFrame(Opcode opcode, std::string payload, bool fin = true) {
-  std::string frame;
-  frame += static_cast<char>((fin ? 0x80 : 0) | static_cast<int>(opcode));
-  if (payload.size() < 126) {
-    frame += static_cast<char>(0x80 | payload.size());
-  } else {
-    frame += "\xfe"s;
-    frame += static_cast<char>(payload.size() >> 8);
-    frame += static_cast<char>(payload.size() & 0xff);
-  }
-  const std::array<std::uint8_t, 4> mask{0x11, 0x22, 0x33, 0x44};
-  frame.append(reinterpret_cast<const char*>(mask.data()), 4);
-  Unmask(payload.data(), payload.size(), mask);  // masking is the same XOR
-  return frame + payload;
-}
+using testing::PageFrame;
 
 class SocketConnectionTest : public ::testing::Test {
  protected:
