@@ -19,8 +19,10 @@ export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="suppressions=$here/ubsan.supp:halt_on_error=1:print_stacktrace=1"
 export TSAN_OPTIONS="suppressions=$here/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
 cd "$build"
-# payload_window stops answering now and then under ThreadSanitizer (an open fault, under study);
-# it runs in the plain and AddressSanitizer suites.
+# payload_window's megabyte texts make the engine's garbage collector run in our process; its
+# collector stops the main thread with a signal, which ThreadSanitizer holds back, so now and then
+# both wait for ever (the main thread in the engine's heap access, the collector in its thread
+# suspension). It runs in the plain and AddressSanitizer suites.
 skip=()
 [ "$kind" = thread ] && skip=(-E '^payload_window$')
 ctest --output-on-failure -LE browser "${skip[@]}" -j "$(( $(nproc) / 2 + 1 ))"
