@@ -19,7 +19,8 @@ The server's VmRSS and VmHWM are sampled from /proc throughout. Every wait is bo
 
   load_bridge_test.py --app PATH [--sanitized]
 
-QUORIN_LOAD_BRIDGE_CALLS, when set, replaces the 100,000 calls of each case."""
+QUORIN_LOAD_BRIDGE_CALLS, when set, replaces the 100,000 calls of each case;
+QUORIN_LOAD_BRIDGE_BIG_SESSIONS the 2 sessions of case 5."""
 
 import argparse
 import os
@@ -37,6 +38,8 @@ from bridge_process import MemorySampler, Process  # noqa: E402
 APP = None
 SANITIZED = False
 CALLS = int(os.environ.get("QUORIN_LOAD_BRIDGE_CALLS", "100000"))
+# Sessions of the big sender (case 5), to measure how its peak grows with them.
+BIG_SESSIONS = int(os.environ.get("QUORIN_LOAD_BRIDGE_BIG_SESSIONS", "2"))
 
 MiB = 1024
 # Growth of the server's memory over its state with the client connected, in KiB, with measured
@@ -338,7 +341,7 @@ class BridgeLoad(unittest.TestCase):
         self.assertEqual(run.stalls, 1)
 
     def test_big_calls_sent_faster_than_read_stay_within_the_budget(self):
-        sessions = 2
+        sessions = BIG_SESSIONS
         # A sanitized server takes tens of seconds per call of this size: fewer calls there.
         calls = 3 if SANITIZED else 12
         runs = [BigRun(self.port, "big%d" % c, calls) for c in range(sessions)]

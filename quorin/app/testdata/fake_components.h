@@ -94,7 +94,7 @@ class FakeBindings : public interfaces::BindingManager {
   explicit FakeBindings(Journal* journal) : journal_(journal) {}
   Error start_error;
   void Bind(std::shared_ptr<const binding::Bindable>) override { journal_->Add("bindings.Bind"); }
-  interfaces::CallResult ProcessCall(const messages::CallData&) override { return {}; }
+  interfaces::CallResult ProcessCall(messages::CallData) override { return {}; }
   void Shutdown() override { journal_->Add("bindings.Shutdown"); }
   Error Start(interfaces::Renderer*, interfaces::Runtime runtime) override {
     journal_->Add(runtime.has_value() ? "bindings.Start with runtime" : "bindings.Start");

@@ -20,9 +20,10 @@ namespace quorin::binding {
 using Result = std::variant<Value, Error>;
 using Results = std::vector<Result>;
 
-// Calls the callable with arguments already converted for its parameters (convert.h). May throw
-// whatever the callable throws; the registry catches it.
-using Invoker = std::function<Results(const List& arguments)>;
+// Calls the callable with arguments already converted for its parameters (convert.h), which move
+// into the parameters taken by value. May throw whatever the callable throws; the registry
+// catches it.
+using Invoker = std::function<Results(List arguments)>;
 
 // Calls a callable whose one parameter is a reference, with the value an std::any holds; how
 // init methods receive the runtime record.

@@ -70,8 +70,9 @@ Error BoundCallable::processParameters() {
   }
 }
 
-std::expected<Results, Error> BoundCallable::call(std::string_view data) const {
+std::expected<Results, Error> BoundCallable::call(std::string data) const {
   auto decoded = json::Read(data);
+  std::string().swap(data);
   if (!decoded) {
     return std::unexpected(
         Errorf("Invalid data passed to method call: %s", decoded.error().message().c_str()));
@@ -99,23 +100,23 @@ std::expected<Results, Error> BoundCallable::call(std::string_view data) const {
   List converted;
   converted.reserve(arguments.size());
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    auto value = setInputValue(i, *inputs_[i], arguments[i]);
+    auto value = setInputValue(i, *inputs_[i], std::move(arguments[i]));
     if (!value) return std::unexpected(value.error());
     converted.push_back(std::move(*value));
-    arguments[i] = Value();
   }
+  List().swap(arguments);
   if (debug) {
     log_->Debugf("Unmarshalled Args: %s\n", unmarshalled.c_str());
     log_->Debugf("Converted Args: %s\n", Value(converted).ToText().c_str());
   }
-  Results results = callable_.invoke(converted);
+  Results results = callable_.invoke(std::move(converted));
   if (log_->DebugEnabled()) log_->Debugf("results = %s", ResultsText(results).c_str());
   return results;
 }
 
 std::expected<Value, Error> BoundCallable::setInputValue(std::size_t index,
                                                          const TypeDescriptor& type,
-                                                         const Value& value) const {
+                                                         Value value) const {
   const int position = static_cast<int>(index) + 1;
   if (value.is_null()) {
     // A function's parameter takes its type's empty value; a method's only when that is absent.
@@ -128,7 +129,7 @@ std::expected<Value, Error> BoundCallable::setInputValue(std::size_t index,
     return std::unexpected(Errorf("Unable to use null value for parameter %d of method %s",
                                   position, fullName_.c_str()));
   }
-  auto converted = ConvertArgument(type, value);
+  auto converted = ConvertArgument(type, std::move(value));
   if (converted) return std::move(*converted);
   const std::string& reason = converted.error();
   if (isMethod_) {
@@ -141,7 +142,7 @@ std::expected<Value, Error> BoundCallable::setInputValue(std::size_t index,
                                 fullName_.c_str()));
 }
 
-interfaces::CallResult BoundCallable::outcome(const Results& results) const {
+interfaces::CallResult BoundCallable::outcome(Results results) const {
   if (hasErrorReturnType_) {
     log_->Debugf("# of return types: %d", static_cast<int>(returnTypes_.size()));
     log_->Debugf("# of results: %d", static_cast<int>(results.size()));
@@ -153,7 +154,7 @@ interfaces::CallResult BoundCallable::outcome(const Results& results) const {
     }
   }
   if (results.empty()) return {};
-  if (const auto* value = std::get_if<Value>(&results[0])) return {*value, {}};
+  if (auto* value = std::get_if<Value>(&results[0])) return {std::move(*value), {}};
   return {};
 }
 

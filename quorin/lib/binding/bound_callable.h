@@ -35,16 +35,17 @@ class BoundCallable {
   Error processParameters();
 
   // Reads the JSON argument list, converts each argument and invokes the callable. Whatever the
-  // callable throws passes through to the caller.
-  std::expected<Results, Error> call(std::string_view data) const;
+  // callable throws passes through to the caller. The text is let go of once it is read, and each
+  // argument moves on from stage to stage: a page's megabytes are held once, not at every stage.
+  std::expected<Results, Error> call(std::string data) const;
 
   // Converts one decoded argument (index from 0) for a parameter of `type`.
   std::expected<Value, Error> setInputValue(std::size_t index, const TypeDescriptor& type,
-                                            const Value& value) const;
+                                            Value value) const;
 
   // The page's view of `results`: the error of the last declared result if it is set, else the
   // first value (none when nothing was returned or the first result is an error).
-  interfaces::CallResult outcome(const Results& results) const;
+  interfaces::CallResult outcome(Results results) const;
 
  protected:
   // `label` names the callable in signature messages: the full name for a function, the own

@@ -134,8 +134,7 @@ bool AcceptsNull(Kind kind) {
   }
 }
 
-std::expected<Value, std::string> ConvertArgument(const TypeDescriptor& type,
-                                                  const Value& decoded) {
+std::expected<Value, std::string> ConvertArgument(const TypeDescriptor& type, Value decoded) {
   if (IsInteger(type.kind) && decoded.is_number()) return ToInteger(type, decoded);
   if (IsFloat(type.kind) && decoded.is_number()) return ToFloat(type, decoded);
   if (type.kind == Kind::String && decoded.is_string()) return decoded;

@@ -16,8 +16,8 @@ namespace quorin::binding {
 // of numbers, lists, maps and any values unchanged. On failure returns the reason:
 // "value of type string cannot be converted to type int". A number outside an integer or float32
 // parameter's range, or negative for an unsigned one, fails with "value 300 overflows type uint8"
-// rather than wrapping around.
-std::expected<Value, std::string> ConvertArgument(const TypeDescriptor& type, const Value& decoded);
+// rather than wrapping around. A value passed on unchanged moves.
+std::expected<Value, std::string> ConvertArgument(const TypeDescriptor& type, Value decoded);
 
 // True for the kinds whose empty value is absent ("chan", "func", "interface", "map", "ptr",
 // "slice"): a method parameter of such a kind accepts null.

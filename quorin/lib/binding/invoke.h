@@ -60,7 +60,7 @@ Result PackOne(T&& value) {
   if constexpr (std::is_same_v<std::remove_cvref_t<T>, Error>) {
     return Result(Error(value));
   } else {
-    return Result(ToValue(value));
+    return Result(ToValue(std::forward<T>(value)));
   }
 }
 
@@ -74,23 +74,25 @@ Results PackResults(R&& returned) {
     if constexpr (std::is_void_v<T>) {
       return returned.has_value() ? Results{PackOne(E{})} : Results{PackOne(returned.error())};
     } else if (returned.has_value()) {
-      return Results{PackOne(*returned), PackOne(E{})};
+      return Results{PackOne(*std::forward<R>(returned)), PackOne(E{})};
     } else {
       return Results{Result(Value()), PackOne(returned.error())};
     }
   } else if constexpr (IsTuple<U>::value) {
     return std::apply([](auto&&... part) { return Results{PackOne(part)...}; }, returned);
   } else {
-    return Results{PackOne(returned)};
+    return Results{PackOne(std::forward<R>(returned))};
   }
 }
 
 template <typename Signature, typename Call, std::size_t... I>
-Results InvokeUnpacked(Call& call, const List& arguments, std::index_sequence<I...>) {
+Results InvokeUnpacked(Call& call, List& arguments, std::index_sequence<I...>) {
   using Args = typename Signature::Args;
   // Arguments live here for the duration of the call, so reference parameters bind to them.
+  // Each moves out of the list, which then holds nothing more.
   [[maybe_unused]] std::tuple<std::decay_t<std::tuple_element_t<I, Args>>...> values{
-      FromValue<std::decay_t<std::tuple_element_t<I, Args>>>(arguments.at(I))...};
+      FromValue<std::decay_t<std::tuple_element_t<I, Args>>>(std::move(arguments.at(I)))...};
+  List().swap(arguments);
   using R = typename Signature::Result;
   if constexpr (std::is_void_v<R>) {
     call(static_cast<std::tuple_element_t<I, Args>&&>(std::get<I>(values))...);
@@ -115,7 +117,7 @@ CallableDescriptor MakeCallable(std::string name, Call call) {
   d.name = std::move(name);
   d.inputs = InputTypesOf<typename Signature::Args>::Get();
   d.results = ResultTypes<std::remove_cvref_t<typename Signature::Result>>::Get();
-  d.invoke = [shared](const List& arguments) {
+  d.invoke = [shared](List arguments) {
     return InvokeUnpacked<Signature>(*shared, arguments,
                                      std::make_index_sequence<Signature::kArity>{});
   };

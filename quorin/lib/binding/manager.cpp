@@ -140,7 +140,7 @@ void Manager::Shutdown() {
   log_->Debug("Shutdown complete");
 }
 
-interfaces::CallResult Manager::ProcessCall(const messages::CallData& call) {
+interfaces::CallResult Manager::ProcessCall(messages::CallData call) {
   log_->Debugf("Wanting to call %s", call.BindingName.c_str());
   const auto dots = std::count(call.BindingName.begin(), call.BindingName.end(), '.');
   try {
@@ -156,26 +156,26 @@ interfaces::CallResult Manager::ProcessCall(const messages::CallData& call) {
   }
 }
 
-interfaces::CallResult Manager::processFunctionCall(const messages::CallData& call) const {
+interfaces::CallResult Manager::processFunctionCall(messages::CallData& call) const {
   const auto found = functions_.find(call.BindingName);
   if (found == functions_.end()) {
     return {std::nullopt, Errorf("Invalid function name '%s'", call.BindingName.c_str())};
   }
   const BoundFunction& function = *found->second;
-  auto results = function.call(call.Data);
+  auto results = function.call(std::move(call.Data));
   if (!results) return {std::nullopt, results.error()};
-  return function.outcome(*results);
+  return function.outcome(std::move(*results));
 }
 
-interfaces::CallResult Manager::processMethodCall(const messages::CallData& call) const {
+interfaces::CallResult Manager::processMethodCall(messages::CallData& call) const {
   const auto found = methods_.find(call.BindingName);
   if (found == methods_.end()) {
     return {std::nullopt, Errorf("Invalid method name '%s'", call.BindingName.c_str())};
   }
   const BoundMethod& method = *found->second;
-  auto results = method.call(call.Data);
+  auto results = method.call(std::move(call.Data));
   if (!results) return {std::nullopt, results.error()};
-  return method.outcome(*results);
+  return method.outcome(std::move(*results));
 }
 
 std::vector<DeclaredCallable> Manager::declaredCallables() const {

@@ -29,7 +29,7 @@ class Manager final : public interfaces::BindingManager {
   explicit Manager(std::string typescriptPath);
 
   void Bind(std::shared_ptr<const Bindable> object) override;
-  interfaces::CallResult ProcessCall(const messages::CallData& call) override;
+  interfaces::CallResult ProcessCall(messages::CallData call) override;
   void Shutdown() override;
   Error Start(interfaces::Renderer* renderer, interfaces::Runtime runtime) override;
 
@@ -52,8 +52,8 @@ class Manager final : public interfaces::BindingManager {
   Error bindFunction(const Bindable& object);
   Error bindMethod(const Bindable& object);
   Error callQuorinInitMethods();
-  interfaces::CallResult processFunctionCall(const messages::CallData& call) const;
-  interfaces::CallResult processMethodCall(const messages::CallData& call) const;
+  interfaces::CallResult processFunctionCall(messages::CallData& call) const;
+  interfaces::CallResult processMethodCall(messages::CallData& call) const;
 
   std::unordered_map<std::string, std::shared_ptr<BoundMethod>> methods_;
   std::unordered_map<std::string, std::shared_ptr<BoundFunction>> functions_;

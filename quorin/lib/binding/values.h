@@ -62,6 +62,13 @@ struct IsByteVector<std::vector<char8_t, A>> : std::true_type {};
 template <typename T>
 Value ToValue(const T& value);
 
+// Results returned by value move into their Value rather than copy: texts and containers may
+// be megabytes.
+inline Value ToValue(std::string&& value) { return Value(std::move(value)); }
+inline Value ToValue(Value&& value) { return std::move(value); }
+inline Value ToValue(List&& value) { return Value(std::move(value)); }
+inline Value ToValue(Map&& value) { return Value(std::move(value)); }
+
 template <typename T>
 T FromValue(const Value& value) {
   if constexpr (detail::HasNamedStructure<T>) {
@@ -110,6 +117,24 @@ T FromValue(const Value& value) {
                   "quorin: bound parameter types must be default-constructible (null gives the "
                   "empty value)");
     return T{};
+  }
+}
+
+// The same from a value that is not needed afterwards: texts, lists, maps and any values move.
+template <typename T>
+T FromValue(Value&& value) {
+  if constexpr (detail::HasNamedStructure<T>) {
+    return FromValue<T>(static_cast<const Value&>(value));
+  } else if constexpr (std::is_same_v<T, Value>) {
+    return std::move(value);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return value.is_string() ? std::move(value.as_string()) : std::string();
+  } else if constexpr (std::is_same_v<T, List>) {
+    return value.is_list() ? std::move(value.as_list()) : List();
+  } else if constexpr (std::is_same_v<T, Map>) {
+    return value.is_map() ? std::move(value.as_map()) : Map();
+  } else {
+    return FromValue<T>(static_cast<const Value&>(value));
   }
 }
 

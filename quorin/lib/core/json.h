@@ -41,8 +41,8 @@ void AppendQuoted(std::string_view text, std::string& out);
 // Shortest round-trip form of a finite double as JSON writes it.
 std::string FormatNumber(double d);
 
-// Lower-case hexadecimal, two digits per byte.
-std::string HexEncode(std::string_view bytes);
+// Lower-case hexadecimal, two digits per byte; the text's buffer has room for `spare` bytes more.
+std::string HexEncode(std::string_view bytes, std::size_t spare = 0);
 // The same, in place: `text` becomes its own hex form, without a second buffer beside it (texts
 // crossing to the page may be megabytes).
 void HexEncodeInPlace(std::string& text);

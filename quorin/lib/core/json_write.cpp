@@ -190,13 +190,16 @@ constexpr auto kHexPairs = [] {
 
 }  // namespace
 
-std::string HexEncode(std::string_view bytes) {
-  std::string out(bytes.size() * 2, '\0');
-  char* next = out.data();
-  for (unsigned char c : bytes) {
-    std::memcpy(next, &kHexPairs[2 * c], 2);
-    next += 2;
-  }
+std::string HexEncode(std::string_view bytes, std::size_t spare) {
+  std::string out;
+  out.reserve(bytes.size() * 2 + spare);
+  out.resize_and_overwrite(bytes.size() * 2, [&](char* data, std::size_t size) {
+    for (unsigned char c : bytes) {
+      std::memcpy(data, &kHexPairs[2 * c], 2);
+      data += 2;
+    }
+    return size;
+  });
   return out;
 }
 

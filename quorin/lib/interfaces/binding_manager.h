@@ -13,8 +13,8 @@ class BindingManager {
   virtual ~BindingManager() = default;
   // Only records the object; checked at Start.
   virtual void Bind(std::shared_ptr<const binding::Bindable> object) = 0;
-  // Any task; calls may overlap.
-  virtual CallResult ProcessCall(const messages::CallData& call) = 0;
+  // Any task; calls may overlap. The argument text is the registry's, to free once decoded.
+  virtual CallResult ProcessCall(messages::CallData call) = 0;
   virtual void Shutdown() = 0;
   virtual Error Start(Renderer* renderer, Runtime runtime) = 0;
 };

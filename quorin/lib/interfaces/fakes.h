@@ -89,7 +89,7 @@ class FakeBindingManager : public interfaces::BindingManager {
   explicit FakeBindingManager(Handler handler = nullptr) : handler_(std::move(handler)) {}
 
   void Bind(std::shared_ptr<const binding::Bindable>) override {}
-  interfaces::CallResult ProcessCall(const messages::CallData& call) override {
+  interfaces::CallResult ProcessCall(messages::CallData call) override {
     {
       std::lock_guard lock(mu_);
       calls_.push_back(call);

@@ -16,8 +16,10 @@ class Bindable;  // a described function, object or other value handed to Bind
 
 namespace quorin::interfaces {
 
-// Delivers one serialised response text to the page. Called from any task.
-using CallbackFunc = std::function<Error(const std::string& response)>;
+// Delivers one serialised response text to the page. Called from any task. The text is the
+// renderer's to keep (it may be megabytes); it has room for one byte more, so that a renderer can
+// put a letter in front of it without a second buffer.
+using CallbackFunc = std::function<Error(std::string response)>;
 
 // Any value, passed unchanged from the application to the registry and on to bound objects' init
 // methods; in practice a runtime::Runtime*.

@@ -22,8 +22,10 @@ Error processCallData(ipcMessage& message) {
 
 void runCall(const std::shared_ptr<logger::CustomLogger>& log,
              interfaces::BindingManager* bindings, const std::shared_ptr<ipcMessage>& message) {
-  const auto& call = *std::get<std::shared_ptr<messages::CallData>>(message->Payload);
-  interfaces::CallResult outcome = bindings->ProcessCall(call);
+  // The registry takes the argument text, which it lets go of once it is decoded: nothing reads
+  // the message's record after the call has started.
+  auto& call = *std::get<std::shared_ptr<messages::CallData>>(message->Payload);
+  interfaces::CallResult outcome = bindings->ProcessCall(std::move(call));
   // The result may be megabytes: copied into a line only when the line is written.
   if (log->DebugEnabled()) {
     log->DebugFields("processed call", {{"result", outcome.result.value_or(Value())},

@@ -25,9 +25,9 @@ std::unique_ptr<Manager> NewManager() { return NewManager(logger::NewCustomLogge
 void Manager::BindRenderer(interfaces::Renderer* renderer) { renderer_.store(renderer); }
 
 Responder Manager::SendResponse(interfaces::CallbackFunc callback) const {
-  return [callback = std::move(callback), log = log_](const ipcResponse& response) -> Error {
+  return [callback = std::move(callback), log = log_](ipcResponse response) -> Error {
     if (!callback) return Error("no callback to send the response to");
-    auto text = response.Serialise();
+    auto text = std::move(response).Serialise();
     if (!text) {
       // The page still hears of it: the call is rejected with the encoder's text, rather than
       // left pending for ever. An error response holds only texts, which always encode.
@@ -35,11 +35,11 @@ Responder Manager::SendResponse(interfaces::CallbackFunc callback) const {
       log->ErrorFields("Could not send the result of a call",
                        {{"callbackid", response.CallbackID}, {"error", failure.message()}});
       if (auto rejected = newErrorResponse(response.CallbackID, failure.message()).Serialise()) {
-        callback(*rejected);
+        callback(std::move(*rejected));
       }
       return failure;
     }
-    return callback(*text);
+    return callback(std::move(*text));
   };
 }
 

@@ -4,23 +4,34 @@
 
 namespace quorin::ipc {
 
-std::expected<std::string, Error> ipcResponse::Serialise() const {
-  // The record's JSON form, written in place rather than from a copy of the data: callbackid,
-  // then error if there is one, then data if there is any.
+namespace {
+
+// The record's JSON form, written in place rather than from a copy of the data: callbackid, then
+// error if there is one, then data if there is any. `data` is let go of once written.
+std::expected<std::string, Error> Write(const ipcResponse& response, std::optional<Value>* data) {
   std::string text = "{\"callbackid\":";
-  json::AppendQuoted(CallbackID, text);
-  if (!ErrorMessage.empty()) {
+  json::AppendQuoted(response.CallbackID, text);
+  if (!response.ErrorMessage.empty()) {
     text += ",\"error\":";
-    json::AppendQuoted(ErrorMessage, text);
+    json::AppendQuoted(response.ErrorMessage, text);
   }
-  if (Data) {
+  const std::optional<Value>& value = data != nullptr ? *data : response.Data;
+  if (value) {
     text += ",\"data\":";
-    if (auto err = json::Append(*Data, text)) return std::unexpected(err);
+    if (auto err = json::Append(*value, text)) return std::unexpected(err);
   }
+  if (data != nullptr) data->reset();
   text += '}';
-  json::HexEncodeInPlace(text);
-  return text;
+  // One buffer of the final size (and a byte to spare), rather than the JSON text grown to
+  // twice its size, which would move it once more.
+  return json::HexEncode(text, 1);
 }
+
+}  // namespace
+
+std::expected<std::string, Error> ipcResponse::Serialise() const& { return Write(*this, nullptr); }
+
+std::expected<std::string, Error> ipcResponse::Serialise() && { return Write(*this, &Data); }
 
 ipcResponse newErrorResponse(std::string callback_id, std::string message) {
   return ipcResponse{std::move(callback_id), std::move(message), std::nullopt};

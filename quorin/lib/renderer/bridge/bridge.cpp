@@ -1,5 +1,7 @@
 #include "quorin/lib/renderer/bridge/bridge.h"
 
+#include <malloc.h>
+
 #include "quorin/lib/core/task.h"
 #include "quorin/lib/renderer/bridge/address.h"
 #include "quorin/lib/renderer/bridge/admission.h"
@@ -33,7 +35,18 @@ Error Bridge::Initialise(interfaces::AppConfig* config, interfaces::IPCManager* 
   return {};
 }
 
+namespace {
+
+// Blocks from this size on are mapped on their own and go back to the system when freed. The
+// allocator's default raises that threshold to a freed block's size (up to 32 MiB), after which
+// the big messages of a page are carved from heaps that keep their peak: the budgets would bound
+// what the sessions hold, but not the process's memory.
+constexpr int kOwnMappingFrom = 1 << 20;
+
+}  // namespace
+
 Error Bridge::Run() {
+  ::mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
   auto address = ListenAddressFromEnvironment();
   if (!address) log_->Fatal(address.error().message());
   auto limits = SessionLimitsFromEnvironment();

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,13 @@ class Connection {
 
   virtual ReadResult Read() = 0;
 
+  // Asked by Read before it takes in the rest of a message that is not all here yet, with the
+  // bytes that message will have (known from its frame header): it may wait until the reader has
+  // room for them, and returns false once the reading is to end (Read then fails). Messages that
+  // arrive whole with what was read already are not asked about. Set before the first Read.
+  using Admission = std::function<bool(std::size_t message_bytes)>;
+  virtual void SetAdmission(Admission admission) { (void)admission; }
+
   // Sends `text` as one text message. It fails when the page takes no byte of it for `deadline`
   // ("write deadline exceeded"): the connection then stays up for Close, which sends its close
   // frame after the rest of the frame that was cut. Any other write error breaks the connection.
@@ -58,9 +66,10 @@ class Connection {
 
   // Sends `text` as far as the socket takes it without waiting, if no other write is under way;
   // what is left goes out first with the next WriteBatch, within `deadline` from now. Callers
-  // serialise TryWrite with Write and WriteBatch, as they do those with each other. By default
-  // nothing is taken.
-  virtual TryWriteResult TryWrite(const std::string& text, std::chrono::milliseconds deadline) {
+  // serialise TryWrite with Write and WriteBatch, as they do those with each other. When the
+  // message is taken but not all sent (needs_flush), `text` may have moved into the connection,
+  // which keeps its rest without a copy. By default nothing is taken.
+  virtual TryWriteResult TryWrite(std::string& text, std::chrono::milliseconds deadline) {
     (void)text, (void)deadline;
     return {};
   }

@@ -58,13 +58,35 @@ FrameEvent FrameReader::Next() {
     if (available.size() < frame_size) {
       FrameEvent more;
       more.need = frame_size - available.size();
+      if (data) {
+        more.message_bytes = (header.opcode == Opcode::Continuation ? message_.size() : 0) +
+                             static_cast<std::size_t>(header.length);
+      }
       return more;
     }
     char* payload_data = in_.data() + in_start_ + header.header_size;
     const auto length = static_cast<std::size_t>(header.length);
     Unmask(payload_data, length, header.mask);
+    const std::size_t frame_start = in_start_;
     in_start_ += frame_size;
     const std::string_view payload(payload_data, length);
+
+    // A whole message in one frame, last in the buffer (as a big one is: the buffer is filled
+    // for exactly its rest): the buffer becomes the message, rather than be copied into one.
+    if ((header.opcode == Opcode::Text || header.opcode == Opcode::Binary) && header.fin &&
+        !in_message_ && in_start_ == in_.size() && length > kReadChunk) {
+      if (header.opcode == Opcode::Text && !IsValidUtf8(payload)) {
+        return Fault(kCloseBadPayload, "invalid UTF-8 in a text message");
+      }
+      FrameEvent event;
+      event.kind = FrameEvent::Kind::Message;
+      event.binary = header.opcode == Opcode::Binary;
+      event.text = std::move(in_);
+      event.text.erase(0, frame_start + header.header_size);
+      in_ = std::string();
+      in_start_ = 0;
+      return event;
+    }
 
     FrameEvent event;
     switch (header.opcode) {

@@ -30,6 +30,9 @@ struct FrameEvent {
   std::uint16_t code = 0;
   const char* why = "";
   std::size_t need = 1;
+  // NeedMore inside a data frame: the bytes of its message once the frame is in (the fragments
+  // before it and this one's payload), known from the frame's header before its payload is read.
+  std::size_t message_bytes = 0;
   bool binary = false;
 };
 

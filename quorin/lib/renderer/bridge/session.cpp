@@ -68,6 +68,13 @@ void session::start(bool first) {
   eventManager_->Emit("quorin:bridge:session:started", List{Value(Identifier())});
   if (first) eventManager_->Emit("quorin:ready");
 
+  // The admission runs on the reader, inside Read, which holds nothing then.
+  if (conn_) {
+    conn_->SetAdmission([weak = weak_from_this()](std::size_t bytes) {
+      auto self = weak.lock();
+      return self && self->waitForRoom(bytes);
+    });
+  }
   std::shared_ptr<void> reading = owner_.hold();
   readMessage(reading);
 }
@@ -91,15 +98,17 @@ void session::readMessage(std::shared_ptr<void>& reading) {
   }
   // Quoting a message costs more than the rest of its way in; only when the line is written.
   if (log_->DebugEnabled()) log_->Debugf("Got message: %s\n", logger::QuoteText(read.text).c_str());
-  auto slot = takeSlot(Outbox::Cost(read.text));
+  auto slot = takeSlot(HeldCost(read.text.size()));
   KeepTasksHere keep;
   // The dispatcher may keep a callback long after the session has gone (a slow bound function);
   // it must not keep the session, and with it the connection, alive.
-  ipc_->Dispatch(read.text, [weak = weak_from_this(), slot = std::move(slot)](
-                                const std::string& data) -> Error {
-    if (auto self = weak.lock()) return self->Callback(data);
+  ipc_->Dispatch(read.text, [weak = weak_from_this(), slot = std::move(slot)](std::string data) -> Error {
+    if (auto self = weak.lock()) return self->Callback(std::move(data));
     return {};
   });
+  // The dispatcher has what it needs of the text (the call's fields): not held while the reading
+  // goes on.
+  std::string().swap(read.text);
   if (done()) {
     end();
     return;
@@ -116,10 +125,13 @@ void session::end() {
   Shutdown();
 }
 
-bool session::waitForRoom() {
+bool session::waitForRoom(std::size_t bytes) {
   std::unique_lock lock(flightMu_);
   const auto room = [&] {
-    return inFlight_ < kMaxInFlight && inBytes_ + writeChan_.bytes() < limits_.budget;
+    if (inFlight_ >= kMaxInFlight) return false;
+    const std::size_t held = inBytes_ + writeChan_.bytes();
+    if (bytes == 0) return held < limits_.budget;
+    return held == 0 || held + HeldCost(bytes) <= limits_.budget;
   };
   readerWaiting_ = true;
   if (!done() && !room()) {
@@ -179,6 +191,7 @@ void session::sendMessage(std::string text, Outbox::Kind kind) {
   // cost a task switch on every call result. The connection never waits in TryWrite; whatever
   // the socket does not take at once is left to the writer.
   if (conn_ && writeChan_.Claim()) {
+    const std::size_t cost = Outbox::Cost(text);  // the connection may take the text itself
     auto sent = conn_->TryWrite(text, limits_.stall);
     if (sent.error) {
       writeFailed(sent.error);
@@ -186,7 +199,7 @@ void session::sendMessage(std::string text, Outbox::Kind kind) {
       return;
     }
     if (sent.taken) {
-      writeChan_.Release(std::nullopt, kind, sent.needs_flush ? Outbox::Cost(text) : 0);
+      writeChan_.Release(std::nullopt, kind, sent.needs_flush ? cost : 0);
     } else {
       writeChan_.Release(std::move(text), kind, 0);
     }
@@ -195,8 +208,10 @@ void session::sendMessage(std::string text, Outbox::Kind kind) {
   writeChan_.Push(std::move(text), kind);  // false once the session has ended: dropped
 }
 
-Error session::Callback(const std::string& data) {
-  evalJS(data, messageType::callback);
+Error session::Callback(std::string data) {
+  // The dispatcher's text has room for the letter: no second buffer of an answer of megabytes.
+  data.insert(0, toString(messageType::callback));
+  sendMessage(std::move(data), Outbox::Kind::answer);
   return {};
 }
 

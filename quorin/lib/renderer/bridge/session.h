@@ -4,12 +4,17 @@
 // queued. A sender that finds writeChan empty and the writer idle writes its message itself (see
 // Outbox), so a call result reaches the page without waking the writer.
 //
-// What the session holds is charged against its byte budget (SessionLimits): the page messages
-// handed to the dispatcher until it is done with them (their call answered), and the messages
-// waiting in writeChan. Decisions:
-// - Senders never wait. A page is held back instead: while the session holds its budget or more,
-//   the reader reads nothing more, so a page cannot make the bridge hold more than the budget and
-//   the answers of the calls it had already sent. Nothing the page asked for is dropped.
+// What the session holds is charged against its byte budget (SessionLimits), for the whole way of
+// a call: a page message from when it has been read until the dispatcher is done with it (its
+// answer handed over), at kHeldPerByte times its size, which is what the message, its decoded
+// arguments, the result and the answer's text hold at their peak; then the answer, and every
+// other message waiting in writeChan, until it is written to the socket. Decisions:
+// - Senders never wait. A page is held back instead: the reader takes in a message only when the
+//   session has room for its charge (the size is known from its frame header before its payload
+//   is read) or holds nothing at all, so a message larger than the budget is still served, alone.
+//   Small messages that arrive whole with earlier bytes are taken while the session holds less
+//   than its budget. So a session holds at most its budget, or one message, plus the last read
+//   of the socket (64 KiB). Nothing the page asked for is dropped.
 // - Events are sent whether the page asked or not; when those waiting for the page would pass the
 //   budget, the session is closed with 1008 rather than grow without bound or hold up the hub.
 // - A page that takes nothing for the stall deadline (a write stuck that long) is closed with
@@ -75,8 +80,12 @@ class session : public std::enable_shared_from_this<session> {
   // that would take the events waiting past the budget closes the session instead. Any thread.
   void sendMessage(std::string text, Outbox::Kind kind = Outbox::Kind::answer);
 
-  // Handed to the dispatcher with every message: queues "c" + data.
-  Error Callback(const std::string& data);
+  // Handed to the dispatcher with every message: queues "c" + data, in data's own buffer.
+  Error Callback(std::string data);
+
+  // What a page message of `bytes` is charged while the dispatcher has it.
+  static constexpr std::size_t kHeldPerByte = 3;
+  static std::size_t HeldCost(std::size_t bytes) { return kHeldPerByte * bytes + 256; }
 
   // Stops the writer, which then sends a close frame. Never waits; idempotent. Any thread.
   void Shutdown();
@@ -123,7 +132,9 @@ class session : public std::enable_shared_from_this<session> {
   // The reader waits while kMaxInFlight are, or while the session holds its budget, so that a
   // page sending faster than it reads is held back by the socket instead of starting a call task
   // for every message it sends.
-  bool waitForRoom();  // false once the session is done
+  // Waits until a message of `bytes` may be taken in (0: until the session holds less than its
+  // budget); false once the session is done.
+  bool waitForRoom(std::size_t bytes = 0);
   std::shared_ptr<void> takeSlot(std::size_t bytes);
   void wakeReader();  // after the charge fell or the session ended
   std::mutex flightMu_;

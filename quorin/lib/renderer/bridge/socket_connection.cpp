@@ -103,9 +103,17 @@ ReadResult SocketConnection::Receive(std::optional<Clock::time_point> until) {
     FrameEvent event = reader_.Next();
     switch (event.kind) {
       case FrameEvent::Kind::NeedMore:
+        // Only the reader asks: Close, draining the page's last frames, takes them regardless.
+        if (event.message_bytes > admitted_ && admission_ && !until) {
+          if (!admission_(event.message_bytes)) {
+            return {ReadResult::Kind::Failed, {}, Error("the session has ended")};
+          }
+          admitted_ = event.message_bytes;
+        }
         if (auto failed = Fill(event.need, until)) return std::move(*failed);
         continue;
       case FrameEvent::Kind::Message:
+        admitted_ = 0;
         // Once our close frame is out, the page's last messages have nobody to answer them.
         if (close_sent_) continue;
         return {ReadResult::Kind::Message, std::move(event.text), {}};
@@ -172,11 +180,12 @@ ReadResult SocketConnection::Fault(const FrameFault& fault) {
 Error SocketConnection::SendLocked(std::vector<::iovec>& pieces, std::vector<std::size_t>& ends,
                                    std::chrono::milliseconds deadline) {
   if (stopped_) return Error(Reason());
-  const bool begun = !pending_.empty();  // the first frame is partly on the wire already
+  const std::string_view pending = pendingLocked();
+  const bool begun = !pending.empty();  // the first frame is partly on the wire already
   if (begun) {
-    pieces.insert(pieces.begin(), ::iovec{pending_.data(), pending_.size()});
-    for (auto& end : ends) end += pending_.size();
-    ends.insert(ends.begin(), pending_.size());
+    pieces.insert(pieces.begin(), ::iovec{const_cast<char*>(pending.data()), pending.size()});
+    for (auto& end : ends) end += pending.size();
+    ends.insert(ends.begin(), pending.size());
   }
   // The page is given `deadline` to take some bytes, anew after each that it takes: a page that
   // reads slowly is no fault, one that stopped reading is.
@@ -208,6 +217,11 @@ Error SocketConnection::SendLocked(std::vector<::iovec>& pieces, std::vector<std
     }
     sent += static_cast<std::size_t>(n);
     while (next_end < ends.size() && sent >= ends[next_end]) ++next_end;
+    // A kept message goes as soon as it is on the wire, not with the whole batch.
+    if (begun && next_end > 0 && !pending_.empty()) {
+      std::string().swap(pending_);
+      pending_start_ = 0;
+    }
     stall_deadline = Clock::now() + deadline;
     auto left = static_cast<std::size_t>(n);
     while (left > 0) {
@@ -222,7 +236,8 @@ Error SocketConnection::SendLocked(std::vector<::iovec>& pieces, std::vector<std
       }
     }
   }
-  pending_.clear();
+  std::string().swap(pending_);
+  pending_start_ = 0;
   return {};
 }
 
@@ -235,6 +250,7 @@ void SocketConnection::KeepRestLocked(const std::vector<::iovec>& pieces, std::s
     kept.append(static_cast<const char*>(pieces[index].iov_base), take);
   }
   pending_ = std::move(kept);
+  pending_start_ = 0;
 }
 
 Error SocketConnection::SendFramesLocked(const std::vector<std::string_view>& payloads, Opcode opcode,
@@ -266,11 +282,11 @@ Error SocketConnection::WriteBatch(const std::vector<std::string>& texts, std::c
   return SendFramesLocked(payloads, Opcode::Text, deadline);
 }
 
-Connection::TryWriteResult SocketConnection::TryWrite(const std::string& text, std::chrono::milliseconds) {
+Connection::TryWriteResult SocketConnection::TryWrite(std::string& text, std::chrono::milliseconds) {
   std::unique_lock lock(write_mu_, std::try_to_lock);
   if (!lock.owns_lock()) return {};
   if (stopped_) return {false, false, Error(Reason())};
-  if (close_sent_ || !pending_.empty()) return {};
+  if (close_sent_ || !pendingLocked().empty()) return {};
   std::array<std::uint8_t, 10> header;
   const std::size_t header_size = EncodeServerHeader(Opcode::Text, text.size(), header);
   ::iovec pieces[2] = {{header.data(), header_size}, {const_cast<char*>(text.data()), text.size()}};
@@ -292,8 +308,10 @@ Connection::TryWriteResult SocketConnection::TryWrite(const std::string& text, s
   if (sent < header_size) {
     pending_.assign(reinterpret_cast<const char*>(header.data()) + sent, header_size - sent);
     pending_.append(text);
+    pending_start_ = 0;
   } else {
-    pending_.assign(text, sent - header_size);
+    pending_ = std::move(text);
+    pending_start_ = sent - header_size;
   }
   return {true, true, {}};
 }

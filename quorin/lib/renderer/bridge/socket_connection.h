@@ -51,9 +51,10 @@ class SocketConnection final : public Connection {
   ~SocketConnection() override;
 
   ReadResult Read() override;
+  void SetAdmission(Admission admission) override { admission_ = std::move(admission); }
   Error Write(const std::string& text, std::chrono::milliseconds deadline) override;
   Error WriteBatch(const std::vector<std::string>& texts, std::chrono::milliseconds deadline) override;
-  TryWriteResult TryWrite(const std::string& text, std::chrono::milliseconds deadline) override;
+  TryWriteResult TryWrite(std::string& text, std::chrono::milliseconds deadline) override;
   // Sends the close frame, then waits (up to `deadline`) for the page's answer, reading it itself
   // when the reader is not reading.
   void Close(std::chrono::milliseconds deadline, std::uint16_t code, std::string_view reason) override;
@@ -101,11 +102,19 @@ class SocketConnection final : public Connection {
   std::atomic<bool> close_sent_{false};
 
   std::mutex write_mu_;  // one writer at a time; guards the pending rest
-  std::string pending_;  // the unsent rest of a frame begun on the wire (TryWrite, a write given up)
+  // The unsent rest of a frame begun on the wire (TryWrite, a write given up): pending_ from
+  // pending_start_ on. A message cut by TryWrite is kept whole rather than copied.
+  std::string pending_;
+  std::size_t pending_start_ = 0;
+  std::string_view pendingLocked() const {
+    return std::string_view(pending_).substr(pending_start_);
+  }
 
   // Whoever receives (see reading_ and draining_).
   FrameReader reader_;
   bool ping_sent_ = false;
+  Admission admission_;
+  std::size_t admitted_ = 0;  // bytes of the message being read that admission_ allowed
 };
 
 }  // namespace quorin::renderer::bridge

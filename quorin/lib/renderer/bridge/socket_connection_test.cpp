@@ -132,7 +132,8 @@ TEST_F(SocketConnectionTest, PageCloseIsAnsweredWithItsCode) {
 TEST_F(SocketConnectionTest, WritesAreUnmaskedTextFramesInOrder) {
   Open();
   EXPECT_FALSE(connection_->Write("hi", 1s));
-  const auto tried = connection_->TryWrite("there", 1s);
+  std::string there = "there";
+  const auto tried = connection_->TryWrite(there, 1s);
   EXPECT_TRUE(tried.taken);
   EXPECT_FALSE(tried.needs_flush);
   EXPECT_FALSE(connection_->WriteBatch({"a", std::string(300, 'b')}, 1s));
@@ -144,10 +145,12 @@ TEST_F(SocketConnectionTest, WhatTryWriteLeavesGoesOutBeforeTheNextBatch) {
   ::setsockopt(fds_[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
   Open();
   const std::string big(1 << 20, 'x');
-  const auto tried = connection_->TryWrite(big, 2s);
+  std::string sent = big;  // the connection may keep it for its rest
+  const auto tried = connection_->TryWrite(sent, 2s);
   ASSERT_TRUE(tried.taken);
   EXPECT_TRUE(tried.needs_flush);
-  EXPECT_FALSE(connection_->TryWrite("next", 2s).taken);  // the rest must go first
+  std::string next = "next";
+  EXPECT_FALSE(connection_->TryWrite(next, 2s).taken);  // the rest must go first
 
   auto page = std::async(std::launch::async, [this, &big] { return PageReceives(10 + big.size() + 6); });
   EXPECT_FALSE(connection_->WriteBatch({"next"}, 2s));
