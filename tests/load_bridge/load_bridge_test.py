@@ -68,12 +68,16 @@ PAUSE_SECONDS = 3.0
 # The big sender: calls of this size, against the default budget of 64 MiB per session.
 BIG_CALL_BYTES = 15 * 1024 * 1024
 BUDGET_KIB = 64 * MiB
-# What a session holds beyond its budget: the calls it admitted just under the budget, each
-# with its copies on the way (argument text, decoded value, result, JSON and hex answer), and a
-# message being read. Measured: 2 sessions grew 636-743 MiB (5.0-5.7 x budget x sessions); the same load
-# without a budget took the bridge past 5 GiB in 20 s.
-BIG_SESSION_LIMIT_KIB = 7 * BUDGET_KIB
-BIG_CONSTANT_KIB = 256 * MiB
+# A session charges a call three times its size, what its copies hold at their peak (the text,
+# its decoded argument, the result, the hex answer), from its reading to its answer's writing,
+# and takes in a message only when the charge fits its budget: each session holds at most its
+# budget, and one socket read (64 KiB) more. The constant is what is not the sessions': the
+# stacks of the call tasks' threads, the allocator's slack in its heaps, the sampler's lag.
+# Measured growth with 1, 2 and 4 sessions: 60, 120 and 194 MiB (0.9, 0.9 and 0.8 x budget x
+# sessions). Before the charge covered a call's whole way and its copies were taken out: 361,
+# 613 and 1,172 MiB (5.6, 4.8 and 4.6 x); without a budget the bridge passed 5 GiB in 20 s.
+BIG_SESSION_LIMIT_KIB = BUDGET_KIB
+BIG_CONSTANT_KIB = 32 * MiB
 
 SPECIAL = ['quote " and backslash \\', "<script>&amp;</script>", "Grüße, 日本語, 🙂", "",
            "line\nbreak\ttab", "\u2028\u2029 separators"]

@@ -40,8 +40,10 @@ namespace {
 // Blocks from this size on are mapped on their own and go back to the system when freed. The
 // allocator's default raises that threshold to a freed block's size (up to 32 MiB), after which
 // the big messages of a page are carved from heaps that keep their peak: the budgets would bound
-// what the sessions hold, but not the process's memory.
-constexpr int kOwnMappingFrom = 1 << 20;
+// what the sessions hold, but not the process's memory (15 MiB calls: 2.7 times the budgets
+// instead of 0.9). Mapping every block of a megabyte or two costs more time than it saves: with
+// the threshold at 1 MiB, echoes of 1 MiB lost a fifth of their rate.
+constexpr int kOwnMappingFrom = 4 << 20;
 
 }  // namespace
 
