@@ -78,6 +78,21 @@ TEST_F(DispatcherTest, WorkedExampleResponseText) {
   EXPECT_EQ(bindings.calls()[0].Data, "[]");
 }
 
+// The dispatcher's responder takes the response, so that an answer of megabytes is not held as
+// value, JSON and hex text at once; the text has room for the letter a renderer puts before it.
+TEST(ResponseTest, TakenOrNotTheResponseGivesTheSameTextWithRoomForALetter) {
+  ipcResponse response = newSuccessResponse("greet-42", Value("Hello World!"));
+  const std::string want =
+      "7b2263616c6c6261636b6964223a2267726565742d3432222c2264617461223a2248656c6c6f20576f726c6421227d";
+  EXPECT_EQ(response.Serialise().value_or(""), want);
+  ASSERT_TRUE(response.Data);
+  auto taken = std::move(response).Serialise();
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(*taken, want);
+  EXPECT_FALSE(response.Data);  // NOLINT(bugprone-use-after-move): let go of, as documented
+  EXPECT_GT(taken->capacity(), taken->size());
+}
+
 TEST_F(DispatcherTest, ResponseForEachCallOutcome) {
   const struct {
     const char* name;

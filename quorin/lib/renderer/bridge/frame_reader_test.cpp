@@ -97,6 +97,64 @@ TEST(FrameReaderTest, StreamsGiveTheirEventsWholeOrByteByByte) {
   }
 }
 
+// A message too big for one read of the socket is the buffer's whole content once in, and is
+// handed over as it is; what is around it must not get into it.
+TEST(FrameReaderTest, BigMessagesInOneFrameArriveWhole) {
+  const std::string big(200 * 1024, 'q');
+  std::string bad = big;
+  bad.back() = '\xc3';
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"alone", PageFrame(Opcode::Text, big), {"text " + big}},
+      {"after a small one", PageFrame(Opcode::Text, "a") + PageFrame(Opcode::Text, big), {"text a", "text " + big}},
+      {"before a small one", PageFrame(Opcode::Binary, big) + PageFrame(Opcode::Text, "z"), {"binary " + big, "text z"}},
+      {"invalid UTF-8", PageFrame(Opcode::Text, bad), {"fault 1007 invalid UTF-8 in a text message"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameReader reader(1 << 20);
+    reader.Feed(c.bytes);
+    EXPECT_EQ(Events(reader), c.events);
+    EXPECT_EQ(reader.buffered(), 0u);
+    // Then the next message as usual.
+    reader.Feed(PageFrame(Opcode::Text, "next"));
+    if (c.events.back().rfind("fault", 0) != 0) {
+      EXPECT_EQ(Events(reader), std::vector<std::string>{"text next"});
+    }
+  }
+}
+
+// Before the payload of a data frame is in, the reader says how big its message will be, so that
+// the connection can wait for room for it rather than take it in and then find none.
+TEST(FrameReaderTest, AnIncompleteDataFrameTellsTheSizeOfItsMessage) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t message_bytes;
+  };
+  const std::string fragment = PageFrame(Opcode::Text, std::string(200, 'x'), false);
+  const Case cases[] = {
+      {"first frame, header only", PageFrame(Opcode::Text, std::string(300, 'x')).substr(0, 8), 300},
+      {"first frame, part of the payload", PageFrame(Opcode::Binary, std::string(300, 'x')).substr(0, 100), 300},
+      {"continuation counts the fragments before it",
+       fragment + PageFrame(Opcode::Continuation, std::string(150, 'y')).substr(0, 8), 350},
+      {"a control frame is no message", PageFrame(Opcode::Ping, std::string(100, 'p')).substr(0, 10), 0},
+      {"header not complete", PageFrame(Opcode::Text, std::string(300, 'x')).substr(0, 3), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameReader reader(400);
+    reader.Feed(c.bytes);
+    FrameEvent event = reader.Next();
+    ASSERT_EQ(event.kind, FrameEvent::Kind::NeedMore);
+    EXPECT_EQ(event.message_bytes, c.message_bytes);
+  }
+}
+
 TEST(FrameReaderTest, BytesReadWithTheHandshakeComeFirst) {
   FrameReader reader(64, PageFrame(Opcode::Text, "early", false));
   reader.Feed(PageFrame(Opcode::Continuation, " and late"));

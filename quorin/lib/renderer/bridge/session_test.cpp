@@ -22,7 +22,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // Read hands out the messages the test feeds, and otherwise waits until the connection is ended;
-// Write waits until released, then fails or succeeds.
+// a message fed as still to come is first put to the session's admission, as a socket's reader
+// does with a message whose payload is not all in. Write waits until released, then fails or
+// succeeds.
 class ScriptedConnection final : public Connection {
  public:
   ReadResult Read() override {
@@ -31,10 +33,15 @@ class ScriptedConnection final : public Connection {
     changed_.notify_all();
     changed_.wait(lock, [&] { return ended_ || !inbox_.empty(); });
     if (inbox_.empty()) return {ReadResult::Kind::Failed, {}, Error("ended")};
-    std::string text = std::move(inbox_.front());
+    auto [text, to_come] = std::move(inbox_.front());
     inbox_.pop_front();
+    lock.unlock();
+    if (to_come && admission_ && !admission_(text.size())) {
+      return {ReadResult::Kind::Failed, {}, Error("the session has ended")};
+    }
     return {ReadResult::Kind::Message, std::move(text), {}};
   }
+  void SetAdmission(Admission admission) override { admission_ = std::move(admission); }
   Error Write(const std::string& text, std::chrono::milliseconds) override {
     std::unique_lock lock(mu_);
     ++writes_started_;
@@ -65,9 +72,9 @@ class ScriptedConnection final : public Connection {
     ended_ = true;
     changed_.notify_all();
   }
-  void Feed(std::string text) {
+  void Feed(std::string text, bool to_come = false) {
     std::lock_guard lock(mu_);
-    inbox_.push_back(std::move(text));
+    inbox_.emplace_back(std::move(text), to_come);
     changed_.notify_all();
   }
   bool WaitWriteStarted() {
@@ -102,7 +109,8 @@ class ScriptedConnection final : public Connection {
   std::string fail_text_;
   int writes_started_ = 0;
   int reads_ = 0;
-  std::deque<std::string> inbox_;
+  std::deque<std::pair<std::string, bool>> inbox_;  // a message, and whether it is still to come
+  Admission admission_;
   std::vector<std::string> close_frames_;
   std::vector<std::string> written_;
 };
@@ -214,6 +222,25 @@ TEST_F(SessionTest, ReaderPausesWhileTheSessionHoldsItsBudget) {
   EXPECT_TRUE(ipc_.WaitForMessages(20));
   EXPECT_TRUE(conn_->WaitWritten(2 + 20));  // the greeting, then every answer
   EXPECT_TRUE(conn_->WaitReaderWaiting(21));
+}
+
+// A message whose charge alone passes the budget waits until the session holds nothing, then is
+// served; the next one likewise. Neither stalls.
+TEST_F(SessionTest, AMessageLargerThanTheBudgetIsServedAlone) {
+  const std::string call = R"({"type":"call","x":")" + std::string(20000, 'x') + "\"}";
+  limits_.budget = Greeting() + 1024;
+  ASSERT_GT(session::HeldCost(call.size()), limits_.budget);
+  Create();
+  StartReader();
+  ASSERT_TRUE(conn_->WaitWriteStarted());  // the greeting is held while the page takes nothing
+  for (int i = 0; i < 3; ++i) conn_->Feed(call, true);
+  EXPECT_FALSE(ipc_.WaitForMessages(1, 200ms));
+
+  conn_->Release(false);
+  EXPECT_TRUE(ipc_.WaitForMessages(3));
+  EXPECT_TRUE(conn_->WaitWritten(2 + 3));
+  EXPECT_TRUE(conn_->WaitReaderWaiting(4));
+  EXPECT_FALSE(session_->done());
 }
 
 TEST_F(SessionTest, EventsPastTheBudgetCloseTheSessionWithPolicyViolation) {

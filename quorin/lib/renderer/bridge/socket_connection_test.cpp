@@ -129,6 +129,33 @@ TEST_F(SocketConnectionTest, PageCloseIsAnsweredWithItsCode) {
   connection_->Close(1s, 1000, {});  // already over: returns at once
 }
 
+// The session decides from the size in the header whether it has room; the payload is read only
+// once it has said yes. Messages already whole in the buffer are not asked about.
+TEST_F(SocketConnectionTest, AMessageStillToComeIsAdmittedBeforeItsPayloadIsRead) {
+  Open();
+  const std::string big(100 * 1024, 'b');
+  const std::string frame = PageFrame(Opcode::Text, big);
+  std::vector<std::size_t> asked;
+  connection_->SetAdmission([&](std::size_t bytes) {
+    asked.push_back(bytes);
+    PageSends(frame.substr(100));  // only now, so the reader cannot have taken it in before
+    return true;
+  });
+  PageSends(PageFrame(Opcode::Text, "small") + frame.substr(0, 100));
+  EXPECT_EQ(connection_->Read().text, "small");
+  EXPECT_EQ(connection_->Read().text, big);
+  EXPECT_EQ(asked, std::vector<std::size_t>{big.size()});
+}
+
+TEST_F(SocketConnectionTest, AMessageRefusedAdmissionEndsTheRead) {
+  Open();
+  connection_->SetAdmission([](std::size_t) { return false; });
+  PageSends(PageFrame(Opcode::Text, std::string(1000, 'x')).substr(0, 20));
+  const ReadResult read = connection_->Read();
+  EXPECT_EQ(read.kind, ReadResult::Kind::Failed);
+  EXPECT_EQ(read.error.message(), "the session has ended");
+}
+
 TEST_F(SocketConnectionTest, WritesAreUnmaskedTextFramesInOrder) {
   Open();
   EXPECT_FALSE(connection_->Write("hi", 1s));
