@@ -62,19 +62,20 @@ std::shared_ptr<session> session::newSession(std::shared_ptr<Connection> conn,
 
 void session::start(bool first) {
   log_->Info("Connected to frontend.");
-  owner_.spawn([self = shared_from_this()] { self->writePump(); });
-
-  // The runtime script and the bindings are already queued (see the constructor).
-  eventManager_->Emit("quorin:bridge:session:started", List{Value(Identifier())});
-  if (first) eventManager_->Emit("quorin:ready");
-
-  // The admission runs on the reader, inside Read, which holds nothing then.
+  // Before the writer exists, which may end the connection and read its last frames itself. The
+  // admission runs on the reader, inside Read, which holds nothing then.
   if (conn_) {
     conn_->SetAdmission([weak = weak_from_this()](std::size_t bytes) {
       auto self = weak.lock();
       return self && self->waitForRoom(bytes);
     });
   }
+  owner_.spawn([self = shared_from_this()] { self->writePump(); });
+
+  // The runtime script and the bindings are already queued (see the constructor).
+  eventManager_->Emit("quorin:bridge:session:started", List{Value(Identifier())});
+  if (first) eventManager_->Emit("quorin:ready");
+
   std::shared_ptr<void> reading = owner_.hold();
   readMessage(reading);
 }

@@ -104,7 +104,7 @@ ReadResult SocketConnection::Receive(std::optional<Clock::time_point> until) {
     switch (event.kind) {
       case FrameEvent::Kind::NeedMore:
         // Only the reader asks: Close, draining the page's last frames, takes them regardless.
-        if (event.message_bytes > admitted_ && admission_ && !until) {
+        if (!until && event.message_bytes > admitted_ && admission_) {
           if (!admission_(event.message_bytes)) {
             return {ReadResult::Kind::Failed, {}, Error("the session has ended")};
           }
