@@ -8,6 +8,9 @@
   var handler = window.webkit.messageHandlers.externalframe;
   document.addEventListener('quorin:post', function (event) {
     var detail = event.detail;
-    if (typeof detail === 'string') handler.postMessage([origin, detail]);
+    var texts = typeof detail === 'string' ? [detail] : (detail && detail.texts) || [];
+    for (var i = 0; i < texts.length; i++) {
+      if (typeof texts[i] === 'string') handler.postMessage([origin, texts[i]]);
+    }
   });
 })

@@ -63,12 +63,11 @@ gboolean drainWorkQueue(gpointer data) {
   return FALSE;  // the next post into an empty queue adds a new source
 }
 
-void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-  auto* w = static_cast<NativeWindow*>(data);
-  if (!w->messageHandler || !admitMessage(w)) return;
+// One text of the page, handed to the dispatcher and followed by the answers it started.
+void handlePageValue(NativeWindow* w, JSCValue* value) {
   // As bytes rather than a C string: a page's text may hold NULs, and it arrives whole.
-  const std::unique_ptr<GBytes, decltype(&g_bytes_unref)> bytes(
-      jsc_value_to_string_as_bytes(webkit_javascript_result_get_js_value(result)), g_bytes_unref);
+  const std::unique_ptr<GBytes, decltype(&g_bytes_unref)> bytes(jsc_value_to_string_as_bytes(value),
+                                                               g_bytes_unref);
   gsize size = 0;
   const void* text = bytes ? g_bytes_get_data(bytes.get(), &size) : nullptr;
   const std::uint64_t tasksBefore = TasksSubmittedHere();
@@ -84,11 +83,50 @@ void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
   w->messagesInHand.fetch_sub(1, std::memory_order_relaxed);
   const bool posted = g_async_queue_length_unlocked(w->workQueue) > 0;
   g_async_queue_unlock(w->workQueue);
+  if (!w->pageTexts.empty()) {
+    // More of the page's texts in hand: their answers go out together after the last of them,
+    // in fewer evaluations, and no wait holds the rest up.
+    return;
+  }
   if (posted) {
     drainWorkQueue(w);
   } else if (TasksSubmittedHere() != tasksBefore) {
     awaitPostAfter(postsBefore);  // its answer, most likely, is on its way
   }
+}
+
+// Handles what has been queued, unless an outer call is already doing so.
+void handlePageTexts(NativeWindow* w) {
+  if (w->handlingPageTexts) return;
+  w->handlingPageTexts = true;
+  while (!w->pageTexts.empty() && w->messageHandler) {
+    GObjectRef<JSCValue> text = std::move(w->pageTexts.front());
+    w->pageTexts.pop_front();
+    handlePageValue(w, text.get());
+  }
+  w->handlingPageTexts = false;
+}
+
+void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* w = static_cast<NativeWindow*>(data);
+  if (!w->messageHandler || !admitMessage(w)) return;
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  w->pageTexts.emplace_back(JSC_VALUE(g_object_ref(value)));
+  handlePageTexts(w);
+}
+
+// The texts the page posted in one turn, in order: each is handled as if it had come alone.
+void onBatchMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* w = static_cast<NativeWindow*>(data);
+  if (!w->messageHandler || !admitMessage(w)) return;
+  JSCValue* texts = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_array(texts)) return;
+  GObjectRef<JSCValue> length(jsc_value_object_get_property(texts, "length"));
+  const std::int32_t count = jsc_value_to_int32(length.get());
+  for (std::int32_t i = 0; i < count; ++i) {
+    w->pageTexts.emplace_back(jsc_value_object_get_property_at_index(texts, static_cast<guint>(i)));
+  }
+  handlePageTexts(w);
 }
 
 template <typename F>
@@ -144,6 +182,7 @@ NativeWindow* nativeCreate(const NativeSettings& settings) {
   GObjectRef<WebKitUserContentManager> manager(webkit_user_content_manager_new());
   installChannel(w, manager.get(), address, settings.allowedOrigins);
   connect(manager.get(), "script-message-received::external", onScriptMessage, w);
+  connect(manager.get(), "script-message-received::externalbatch", onBatchMessage, w);
   w->webView = createWebView(manager.get(), settings.automation);
   WebKitWebView* view = WEBKIT_WEB_VIEW(w->webView);
   connectPolicy(w);

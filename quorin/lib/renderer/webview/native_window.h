@@ -6,10 +6,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "quorin/lib/renderer/webview/gobject_ref.h"
 #include "quorin/lib/renderer/webview/page_policy.h"
 
 namespace quorin::renderer::webview {
@@ -45,6 +47,12 @@ struct NativeWindow {
   MessageGate gate;
   bool showsOwnPage = false;
   std::function<void(bool refused, const std::string& line)> notice;
+  // Page texts not handled yet, in the order posted. Handling one may iterate the main loop (a
+  // waited-for evaluation), which may deliver the page's next messages: they wait here, behind
+  // the rest of the batch being handled, so that the dispatcher sees every text in order. Main
+  // thread only.
+  std::deque<GObjectRef<JSCValue>> pageTexts;
+  bool handlingPageTexts = false;
 };
 
 

@@ -315,6 +315,24 @@ TEST_F(WindowTest, PageMessagesArriveWhole) {
   }
 }
 
+// Texts posted in one turn cross together; each still arrives alone, in the order posted, and a
+// value that is not a text (sent on its own) keeps its place among them.
+TEST_F(WindowTest, MessagesOfOneTurnArriveAloneAndInOrder) {
+  Open({});
+  const std::size_t before = messages_.size();
+  window_->Dispatch([this] {
+    EXPECT_FALSE(window_->Eval(
+        "for (var i = 0; i < 500; i++) window.external.invoke('m' + i);"
+        "window.external.invoke(7); window.external.invoke('a\\u0000b');"
+        "window.external.invoke(undefined); window.external.invoke('last');"));
+  });
+  ASSERT_TRUE(RunUntil([&] { return messages_.size() >= before + 504; }));
+  std::vector<std::string> want;
+  for (int i = 0; i < 500; ++i) want.push_back("m" + std::to_string(i));
+  want.insert(want.end(), {"7", std::string("a\0b", 3), "undefined", "last"});
+  EXPECT_EQ(std::vector<std::string>(messages_.begin() + before, messages_.end()), want);
+}
+
 TEST_F(WindowTest, EmptyAddressShowsTheBuiltInPage) {
   Open({}, /*builtInPage=*/true);
   EXPECT_EQ(Ask("window.external.invoke(document.title + '|' + "
