@@ -8,7 +8,8 @@
   var handler = window.webkit.messageHandlers.externalframe;
   document.addEventListener('quorin:post', function (event) {
     var detail = event.detail;
-    var texts = typeof detail === 'string' ? [detail] : (detail && detail.texts) || [];
+    var texts = typeof detail === 'string' ? [detail]
+        : detail && typeof detail.joined === 'string' ? detail.joined.split('\0') : [];
     for (var i = 0; i < texts.length; i++) {
       if (typeof texts[i] === 'string') handler.postMessage([origin, texts[i]]);
     }

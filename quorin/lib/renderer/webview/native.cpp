@@ -3,6 +3,7 @@
 
 #include "quorin/lib/renderer/webview/native.h"
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -64,12 +65,10 @@ gboolean drainWorkQueue(gpointer data) {
 }
 
 // One text of the page, handed to the dispatcher and followed by the answers it started.
-void handlePageValue(NativeWindow* w, JSCValue* value) {
+void handlePageText(NativeWindow* w, GBytes* bytes) {
   // As bytes rather than a C string: a page's text may hold NULs, and it arrives whole.
-  const std::unique_ptr<GBytes, decltype(&g_bytes_unref)> bytes(jsc_value_to_string_as_bytes(value),
-                                                               g_bytes_unref);
   gsize size = 0;
-  const void* text = bytes ? g_bytes_get_data(bytes.get(), &size) : nullptr;
+  const void* text = bytes ? g_bytes_get_data(bytes, &size) : nullptr;
   const std::uint64_t tasksBefore = TasksSubmittedHere();
   // Without the lock: a post that comes too early to see this adds an idle source, as before.
   w->messagesInHand.fetch_add(1, std::memory_order_relaxed);
@@ -100,31 +99,41 @@ void handlePageTexts(NativeWindow* w) {
   if (w->handlingPageTexts) return;
   w->handlingPageTexts = true;
   while (!w->pageTexts.empty() && w->messageHandler) {
-    GObjectRef<JSCValue> text = std::move(w->pageTexts.front());
+    PageText text = std::move(w->pageTexts.front());
     w->pageTexts.pop_front();
-    handlePageValue(w, text.get());
+    handlePageText(w, text.get());
   }
   w->handlingPageTexts = false;
+}
+
+PageText textOf(WebKitJavascriptResult* result) {
+  return PageText(jsc_value_to_string_as_bytes(webkit_javascript_result_get_js_value(result)));
 }
 
 void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* w = static_cast<NativeWindow*>(data);
   if (!w->messageHandler || !admitMessage(w)) return;
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  w->pageTexts.emplace_back(JSC_VALUE(g_object_ref(value)));
+  w->pageTexts.push_back(textOf(result));
   handlePageTexts(w);
 }
 
-// The texts the page posted in one turn, in order: each is handled as if it had come alone.
+// The texts the page posted in one turn, in order, with NUL between them: each is handled as if
+// it had come alone. Each is a view into the one text that crossed, not a copy.
 void onBatchMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* w = static_cast<NativeWindow*>(data);
   if (!w->messageHandler || !admitMessage(w)) return;
-  JSCValue* texts = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_array(texts)) return;
-  GObjectRef<JSCValue> length(jsc_value_object_get_property(texts, "length"));
-  const std::int32_t count = jsc_value_to_int32(length.get());
-  for (std::int32_t i = 0; i < count; ++i) {
-    w->pageTexts.emplace_back(jsc_value_object_get_property_at_index(texts, static_cast<guint>(i)));
+  const PageText joined = textOf(result);
+  if (!joined) return;
+  gsize size = 0;
+  const auto* begin = static_cast<const char*>(g_bytes_get_data(joined.get(), &size));
+  const char* end = begin + size;
+  for (const char* text = begin;; ) {
+    const auto* nul = static_cast<const char*>(std::memchr(text, '\0', static_cast<std::size_t>(end - text)));
+    const char* textEnd = nul ? nul : end;
+    w->pageTexts.emplace_back(g_bytes_new_from_bytes(joined.get(), static_cast<gsize>(text - begin),
+                                                     static_cast<gsize>(textEnd - text)));
+    if (!nul) break;
+    text = nul + 1;
   }
   handlePageTexts(w);
 }

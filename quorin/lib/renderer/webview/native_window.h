@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,12 @@
 #include "quorin/lib/renderer/webview/page_policy.h"
 
 namespace quorin::renderer::webview {
+
+struct BytesUnref {
+  void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+// A text the page posted, as the engine gave it (UTF-8, NULs kept).
+using PageText = std::unique_ptr<GBytes, BytesUnref>;
 
 struct NativeWindow {
   std::string pageAddress;
@@ -51,7 +58,7 @@ struct NativeWindow {
   // waited-for evaluation), which may deliver the page's next messages: they wait here, behind
   // the rest of the batch being handled, so that the dispatcher sees every text in order. Main
   // thread only.
-  std::deque<GObjectRef<JSCValue>> pageTexts;
+  std::deque<PageText> pageTexts;
   bool handlingPageTexts = false;
 };
 

@@ -9,12 +9,8 @@
     var detail = event.detail;
     if (typeof detail === 'string') {
       handler.postMessage(detail);
-    } else if (detail && Array.isArray(detail.texts)) {
-      if (detail.texts.length === 1) {
-        handler.postMessage(detail.texts[0]);
-      } else if (detail.texts.length > 1) {
-        batch.postMessage(detail.texts);
-      }
+    } else if (detail && typeof detail.joined === 'string') {
+      batch.postMessage(detail.joined);  // texts with NUL between them
     } else if (detail && detail.length === 1) {
       handler.postMessage(detail[0]);  // a value that crossed worlds; one that cannot is null
     }
