@@ -189,6 +189,18 @@
     }
   }
 
+  // Answers the native side sends together: each as if it had come alone, one that throws stopping
+  // none of the others.
+  function callbacksInOrder(texts) {
+    for (var i = 0; i < texts.length; i++) {
+      try {
+        window.quorin._.Callback(texts[i]);
+      } catch (e) {
+        // guarded alone, as each script of a batch is
+      }
+    }
+  }
+
   // ---- Browser ------------------------------------------------------------------------------
 
   // The single argument is sent as it is, not wrapped in a list.
@@ -469,6 +481,7 @@
   window.quorin._ = {
     NewBinding: newBinding,
     Callback: callback,
+    Callbacks: callbacksInOrder,
     Notify: notify,
     AddScript: addScript,
     InjectCSS: injectCSS,

@@ -40,14 +40,17 @@ std::string bindingScript(std::string_view name) {
   return "window.quorin._.NewBinding('" + std::string(name) + "');";
 }
 
+namespace {
+constexpr std::string_view kCallbackHead = "window.quorin._.Callback('", kCallbackTail = "');";
+}  // namespace
+
 // Responses and event data may be megabytes: each script is built in one allocation.
 std::string callbackScript(std::string_view response) {
-  static constexpr std::string_view kHead = "window.quorin._.Callback('", kTail = "');";
   std::string out;
-  out.reserve(kHead.size() + response.size() + kTail.size());
-  out += kHead;
+  out.reserve(kCallbackHead.size() + response.size() + kCallbackTail.size());
+  out += kCallbackHead;
   out += response;
-  out += kTail;
+  out += kCallbackTail;
   return out;
 }
 
@@ -79,15 +82,33 @@ std::string addScriptScript(std::string_view escapedScript, std::string_view id)
 
 std::string batchScript(const std::vector<std::string>& scripts) {
   static constexpr std::string_view kOpen = "try{", kClose = "}catch(e){}\n";
+  static constexpr std::string_view kAnswersOpen = "try{window.quorin._.Callbacks([",
+                                    kAnswersClose = "])}catch(e){}\n";
   std::size_t size = 0;
   for (const auto& script : scripts) size += kOpen.size() + script.size() + kClose.size();
   std::string out;
-  out.reserve(size);
+  out.reserve(size + kAnswersOpen.size() + kAnswersClose.size());
+  // Answers in a row go as one list: the engine parses a list of string literals many times
+  // faster than as many guarded statements, which for a burst of small answers was most of the
+  // page's work. Only callbackScript makes a script of that form.
+  bool inAnswers = false;
   for (const auto& script : scripts) {
+    const std::string_view text = script;
+    if (text.starts_with(kCallbackHead) && text.ends_with(kCallbackTail)) {
+      out += inAnswers ? ",'" : "try{window.quorin._.Callbacks(['";
+      out += text.substr(kCallbackHead.size(),
+                         text.size() - kCallbackHead.size() - kCallbackTail.size());
+      out += '\'';
+      inAnswers = true;
+      continue;
+    }
+    if (inAnswers) out += kAnswersClose;
+    inAnswers = false;
     out += kOpen;
     out += script;
     out += kClose;
   }
+  if (inAnswers) out += kAnswersClose;
   return out;
 }
 

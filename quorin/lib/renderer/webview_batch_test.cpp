@@ -114,10 +114,11 @@ TEST(WebViewBatch, FailuresStopNoneAndLaterWorkKeepsItsPlace) {
   ipc.onHold = [&](const interfaces::CallbackFunc& reply) {
     // The main thread is busy here, so everything handed over now waits for it together.
     EXPECT_FALSE(renderer.NotifyEvent(&one));
-    EXPECT_FALSE(reply(json::HexEncode("{\"callbackid\":\"nobody\"}")));  // Callback throws
     EXPECT_FALSE(reply("7b'"));  // not hex: runs on its own and does not even compile
     EXPECT_FALSE(renderer.NotifyEvent(&boom));  // its listener throws, and so does Notify
     EXPECT_FALSE(renderer.NotifyEvent(&two));
+    // Two answers in a row go down together: the first throws, the second must still resolve.
+    EXPECT_FALSE(reply(json::HexEncode("{\"callbackid\":\"nobody\"}")));  // Callback throws
     EXPECT_FALSE(reply(json::HexEncode("{\"callbackid\":\"" + ipc.pendingCall + "\",\"data\":\"ok\"}")));
     ipc.ReleaseLoaded();
     stylesheetPosted = events.WaitForSyncSubscription();

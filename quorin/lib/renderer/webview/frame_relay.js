@@ -8,6 +8,10 @@
   var handler = window.webkit.messageHandlers.externalframe;
   document.addEventListener('quorin:post', function (event) {
     var detail = event.detail;
-    if (typeof detail === 'string') handler.postMessage([origin, detail]);
+    var texts = typeof detail === 'string' ? [detail]
+        : detail && typeof detail.joined === 'string' ? detail.joined.split('\0') : [];
+    for (var i = 0; i < texts.length; i++) {
+      if (typeof texts[i] === 'string') handler.postMessage([origin, texts[i]]);
+    }
   });
 })

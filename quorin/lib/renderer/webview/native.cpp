@@ -3,6 +3,7 @@
 
 #include "quorin/lib/renderer/webview/native.h"
 
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -63,14 +64,11 @@ gboolean drainWorkQueue(gpointer data) {
   return FALSE;  // the next post into an empty queue adds a new source
 }
 
-void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-  auto* w = static_cast<NativeWindow*>(data);
-  if (!w->messageHandler || !admitMessage(w)) return;
+// One text of the page, handed to the dispatcher and followed by the answers it started.
+void handlePageText(NativeWindow* w, GBytes* bytes) {
   // As bytes rather than a C string: a page's text may hold NULs, and it arrives whole.
-  const std::unique_ptr<GBytes, decltype(&g_bytes_unref)> bytes(
-      jsc_value_to_string_as_bytes(webkit_javascript_result_get_js_value(result)), g_bytes_unref);
   gsize size = 0;
-  const void* text = bytes ? g_bytes_get_data(bytes.get(), &size) : nullptr;
+  const void* text = bytes ? g_bytes_get_data(bytes, &size) : nullptr;
   const std::uint64_t tasksBefore = TasksSubmittedHere();
   // Without the lock: a post that comes too early to see this adds an idle source, as before.
   w->messagesInHand.fetch_add(1, std::memory_order_relaxed);
@@ -84,11 +82,60 @@ void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
   w->messagesInHand.fetch_sub(1, std::memory_order_relaxed);
   const bool posted = g_async_queue_length_unlocked(w->workQueue) > 0;
   g_async_queue_unlock(w->workQueue);
+  if (!w->pageTexts.empty()) {
+    // More of the page's texts in hand: their answers go out together after the last of them,
+    // in fewer evaluations, and no wait holds the rest up.
+    return;
+  }
   if (posted) {
     drainWorkQueue(w);
   } else if (TasksSubmittedHere() != tasksBefore) {
     awaitPostAfter(postsBefore);  // its answer, most likely, is on its way
   }
+}
+
+// Handles what has been queued, unless an outer call is already doing so.
+void handlePageTexts(NativeWindow* w) {
+  if (w->handlingPageTexts) return;
+  w->handlingPageTexts = true;
+  while (!w->pageTexts.empty() && w->messageHandler) {
+    PageText text = std::move(w->pageTexts.front());
+    w->pageTexts.pop_front();
+    handlePageText(w, text.get());
+  }
+  w->handlingPageTexts = false;
+}
+
+PageText textOf(WebKitJavascriptResult* result) {
+  return PageText(jsc_value_to_string_as_bytes(webkit_javascript_result_get_js_value(result)));
+}
+
+void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* w = static_cast<NativeWindow*>(data);
+  if (!w->messageHandler || !admitMessage(w)) return;
+  w->pageTexts.push_back(textOf(result));
+  handlePageTexts(w);
+}
+
+// The texts the page posted in one turn, in order, with NUL between them: each is handled as if
+// it had come alone. Each is a view into the one text that crossed, not a copy.
+void onBatchMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  auto* w = static_cast<NativeWindow*>(data);
+  if (!w->messageHandler || !admitMessage(w)) return;
+  const PageText joined = textOf(result);
+  if (!joined) return;
+  gsize size = 0;
+  const auto* begin = static_cast<const char*>(g_bytes_get_data(joined.get(), &size));
+  const char* end = begin + size;
+  for (const char* text = begin;; ) {
+    const auto* nul = static_cast<const char*>(std::memchr(text, '\0', static_cast<std::size_t>(end - text)));
+    const char* textEnd = nul ? nul : end;
+    w->pageTexts.emplace_back(g_bytes_new_from_bytes(joined.get(), static_cast<gsize>(text - begin),
+                                                     static_cast<gsize>(textEnd - text)));
+    if (!nul) break;
+    text = nul + 1;
+  }
+  handlePageTexts(w);
 }
 
 template <typename F>
@@ -144,6 +191,7 @@ NativeWindow* nativeCreate(const NativeSettings& settings) {
   GObjectRef<WebKitUserContentManager> manager(webkit_user_content_manager_new());
   installChannel(w, manager.get(), address, settings.allowedOrigins);
   connect(manager.get(), "script-message-received::external", onScriptMessage, w);
+  connect(manager.get(), "script-message-received::externalbatch", onBatchMessage, w);
   w->webView = createWebView(manager.get(), settings.automation);
   WebKitWebView* view = WEBKIT_WEB_VIEW(w->webView);
   connectPolicy(w);

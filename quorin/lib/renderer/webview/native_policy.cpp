@@ -190,6 +190,8 @@ void installChannel(NativeWindow* w, WebKitUserContentManager* manager, const ch
 
   webkit_user_content_manager_register_script_message_handler_in_world(manager, "external",
                                                                         kChannelWorld);
+  webkit_user_content_manager_register_script_message_handler_in_world(manager, "externalbatch",
+                                                                        kChannelWorld);
   // The page's channel goes wherever a relay may be.
   addScript(manager, std::string(ChannelJS()), nullptr,
             frames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);

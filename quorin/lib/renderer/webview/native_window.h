@@ -6,13 +6,22 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "quorin/lib/renderer/webview/gobject_ref.h"
 #include "quorin/lib/renderer/webview/page_policy.h"
 
 namespace quorin::renderer::webview {
+
+struct BytesUnref {
+  void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+// A text the page posted, as the engine gave it (UTF-8, NULs kept).
+using PageText = std::unique_ptr<GBytes, BytesUnref>;
 
 struct NativeWindow {
   std::string pageAddress;
@@ -45,6 +54,12 @@ struct NativeWindow {
   MessageGate gate;
   bool showsOwnPage = false;
   std::function<void(bool refused, const std::string& line)> notice;
+  // Page texts not handled yet, in the order posted. Handling one may iterate the main loop (a
+  // waited-for evaluation), which may deliver the page's next messages: they wait here, behind
+  // the rest of the batch being handled, so that the dispatcher sees every text in order. Main
+  // thread only.
+  std::deque<PageText> pageTexts;
+  bool handlingPageTexts = false;
 };
 
 
