@@ -71,8 +71,9 @@ BUDGET_KIB = 64 * MiB
 # A session charges a call three times its size, what its copies hold at their peak (the text,
 # its decoded argument, the result, the hex answer), from its reading to its answer's writing,
 # and takes in a message only when the charge fits its budget: each session holds at most its
-# budget, and one socket read (64 KiB) more. The constant is what is not the sessions': the
-# stacks of the call tasks' threads, the allocator's slack in its heaps, the sampler's lag.
+# budget, and the small messages of one socket read (64 KiB, charged 192 KiB) more. The
+# constant is what is not the sessions': the stacks of the call tasks' threads, the allocator's
+# slack in its heaps, the sampler's lag.
 # Measured growth with 1, 2 and 4 sessions: 60, 120 and 194 MiB (0.9, 0.9 and 0.8 x budget x
 # sessions). Before the charge covered a call's whole way and its copies were taken out: 361,
 # 613 and 1,172 MiB (5.6, 4.8 and 4.6 x); without a budget the bridge passed 5 GiB in 20 s.

@@ -13,8 +13,9 @@
 //   session has room for its charge (the size is known from its frame header before its payload
 //   is read) or holds nothing at all, so a message larger than the budget is still served, alone.
 //   Small messages that arrive whole with earlier bytes are taken while the session holds less
-//   than its budget. So a session holds at most its budget, or one message, plus the last read
-//   of the socket (64 KiB). Nothing the page asked for is dropped.
+//   than its budget. So a session holds at most its budget, or one message, plus the small
+//   messages of the last read of the socket (64 KiB, charged 192 KiB). Nothing the page asked
+//   for is dropped.
 // - Events are sent whether the page asked or not; when those waiting for the page would pass the
 //   budget, the session is closed with 1008 rather than grow without bound or hold up the hub.
 // - A page that takes nothing for the stall deadline (a write stuck that long) is closed with
