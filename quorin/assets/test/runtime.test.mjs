@@ -39,7 +39,7 @@ describe('start-up', () => {
     assert.deepEqual(await sentTexts(page), ['{"type":"event","payload":{"name":"quorin:loaded","data":"[]"}}']);
     assert.deepEqual(await page.evaluate(() => window.backend), {});
     assert.deepEqual(await page.evaluate(() => [window.quorin.Mine, Object.keys(window.quorin._).sort()]), [7,
-      ['AddIPCListener', 'AddScript', 'Callback', 'Init', 'InjectCSS', 'NewBinding', 'Notify']]);
+      ['AddIPCListener', 'AddScript', 'Callback', 'Callbacks', 'Init', 'InjectCSS', 'NewBinding', 'Notify']]);
     await page.close();
   });
 
