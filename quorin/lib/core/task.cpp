@@ -26,8 +26,12 @@ constexpr auto kIdleLifetime = 30s;
 constexpr auto kKeptPatience = 1ms;
 // The watcher of kept tasks sleeps for good after this many checks with nothing kept.
 constexpr int kQuietChecks = 100;
-// A searcher that waited less than this for its last task waits up to this long awake.
-constexpr auto kSpinLimit = 100us;
+// A searcher that waited less than this for its last task waits up to this long awake. Waking a
+// sleeping thread takes 40-60 us on a virtual machine, several times a small call's own work in
+// the window: a page making one call after another, a few hundred microseconds apart, would pay
+// it on every call with a shorter spin. It costs one CPU at most, only while tasks keep coming
+// less than this apart, and none after a longer gap.
+constexpr auto kSpinLimit = 1ms;
 
 thread_local int keepingScopes = 0;
 thread_local std::uint64_t submittedHere = 0;

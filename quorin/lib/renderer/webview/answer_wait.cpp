@@ -65,6 +65,17 @@ void countPost() { answerWait().posts.fetch_add(1, std::memory_order_relaxed); }
 
 std::uint64_t postsSoFar() { return answerWait().posts.load(std::memory_order_relaxed); }
 
+bool awaitPostHere(std::uint64_t postsSeen, std::chrono::microseconds limit) {
+  AnswerWait& wait = answerWait();
+  if (wait.poll == nullptr) return false;
+  const auto until = Clock::now() + limit;
+  while (wait.posts.load(std::memory_order_relaxed) == postsSeen) {
+    if (Clock::now() >= until) return false;
+    for (int i = 0; i < 32; ++i) PauseCPU();
+  }
+  return true;
+}
+
 void awaitPostAfter(std::uint64_t postsSeen) {
   AnswerWait& wait = answerWait();
   if (wait.poll == nullptr) return;

@@ -14,6 +14,9 @@
 namespace quorin::renderer::webview {
 
 inline constexpr std::chrono::microseconds kAnswerPatience{100};
+// How long the handler of a page message waits awake for an answer before it returns: the
+// answer of a call that takes no time at all comes within it, a slower one waits in the loop.
+inline constexpr std::chrono::microseconds kAnswerPatienceHere{30};
 
 // Main thread, before the first window: puts the wait in front of the main context's own poll.
 // Does nothing with a single CPU, where a thread waiting awake would only hold up the task it
@@ -24,6 +27,9 @@ void installAnswerWait();
 void countPost();
 // Any thread: the posts counted so far.
 std::uint64_t postsSoFar();
+// Main thread: waits awake, right here, until the count differs from postsSeen (true) or `limit`
+// has passed (false). Does not wait where installAnswerWait does not.
+bool awaitPostHere(std::uint64_t postsSeen, std::chrono::microseconds limit);
 // Main thread: the next poll that would sleep first waits until the count differs from
 // postsSeen, or kAnswerPatience has passed.
 void awaitPostAfter(std::uint64_t postsSeen);

@@ -8,15 +8,19 @@
 // them: crossing to the native side costs about as much per message as the page's own work for a
 // small call, and one text crosses far more cheaply than a list of them. A text holding a NUL
 // goes alone (the runtime's own never do: JSON escapes it), and so does one with a lone
-// surrogate, which ends the engine's UTF-8 form of the whole text it is in. Order is kept.
+// surrogate, which ends the engine's UTF-8 form of the whole text it is in. A long text goes alone
+// too: crossing costs it nothing extra, and joined, it would be copied once more on each side
+// and kept until the last text of its batch had been handled. Order is kept.
 (function () {
   'use strict';
   var doc = document;
   var Post = CustomEvent;
   var later = window.queueMicrotask.bind(window);
   var wellFormed = String.prototype.isWellFormed;
+  var longText = 65536;
   function joinable(text) {
-    return wellFormed !== undefined && text.indexOf('\0') < 0 && wellFormed.call(text);
+    return text.length <= longText && wellFormed !== undefined && text.indexOf('\0') < 0 &&
+      wellFormed.call(text);
   }
   // null: nothing posted in this turn yet; otherwise the texts waiting for the turn's end.
   var texts = null;

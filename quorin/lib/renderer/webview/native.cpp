@@ -90,7 +90,14 @@ void handlePageText(NativeWindow* w, GBytes* bytes) {
   if (posted) {
     drainWorkQueue(w);
   } else if (TasksSubmittedHere() != tasksBefore) {
-    awaitPostAfter(postsBefore);  // its answer, most likely, is on its way
+    // Its answer, most likely, is on its way. Once this handler returns, the engine's own work
+    // keeps the main thread for 30-40 us before the loop polls again; a quick call's answer,
+    // posted a few microseconds from now, is sent sooner from here.
+    if (awaitPostHere(postsBefore, kAnswerPatienceHere)) {
+      drainWorkQueue(w);
+    } else {
+      awaitPostAfter(postsBefore);
+    }
   }
 }
 

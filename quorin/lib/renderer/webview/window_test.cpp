@@ -316,8 +316,8 @@ TEST_F(WindowTest, PageMessagesArriveWhole) {
 }
 
 // Texts posted in one turn cross together; each still arrives alone, in the order posted, and
-// the texts that cannot share a crossing (a value that is not a text, a NUL, a lone surrogate,
-// which the engine's UTF-8 form ends at) keep their places among them and cut off no other text.
+// the texts that cross alone (a value that is not a text, a NUL, a lone surrogate, which the
+// engine's UTF-8 form ends at, a long text) keep their places among them and cut off no other.
 TEST_F(WindowTest, MessagesOfOneTurnArriveAloneAndInOrder) {
   Open({});
   const std::size_t before = messages_.size();
@@ -327,13 +327,14 @@ TEST_F(WindowTest, MessagesOfOneTurnArriveAloneAndInOrder) {
         "window.external.invoke(7); window.external.invoke('a\\u0000b');"
         "window.external.invoke('after nul'); window.external.invoke('x\\ud800y');"
         "window.external.invoke('\\u00e9\\ud83d\\ude42'); window.external.invoke('');"
+        "window.external.invoke('L'.repeat(70000)); window.external.invoke('after long');"
         "window.external.invoke(undefined); window.external.invoke('last');"));
   });
-  ASSERT_TRUE(RunUntil([&] { return messages_.size() >= before + 507; }));
+  ASSERT_TRUE(RunUntil([&] { return messages_.size() >= before + 509; }));
   std::vector<std::string> want;
   for (int i = 0; i < 500; ++i) want.push_back("m" + std::to_string(i));
   want.insert(want.end(), {"7", std::string("a\0b", 3), "after nul", "x", "\u00e9\U0001F642", "",
-                           "undefined", "last"});
+                           std::string(70000, 'L'), "after long", "undefined", "last"});
   EXPECT_EQ(std::vector<std::string>(messages_.begin() + before, messages_.end()), want);
 }
 
