@@ -24,6 +24,11 @@ namespace quorin::renderer::bridge {
 struct SessionLimits {
   std::size_t budget = std::size_t{64} << 20;
   std::chrono::milliseconds stall = std::chrono::seconds(30);
+  // How long the reader waits for room while all a session holds is calls still running, with
+  // nothing waiting for the page, before it reads the next message over the budget: such calls
+  // may be waiting for that very message (a bound function waiting for an event of the page).
+  // Not a setting of its own; tests shorten it.
+  std::chrono::milliseconds runningCalls = std::chrono::seconds(5);
 };
 
 // Parses the two texts as the environment gives them; an empty text keeps the default.

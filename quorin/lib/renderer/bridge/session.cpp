@@ -140,7 +140,16 @@ bool session::waitForRoom(std::size_t bytes) {
       log_->Debugf("Session %s holds its budget of %zu bytes: reading paused", Identifier().c_str(),
                    limits_.budget);
     }
-    flightFree_.wait(lock, [&] { return done() || room(); });
+    // Calls that go on running with nothing left to send may be waiting for a message behind
+    // this one: after a while it is read over the budget, so that neither waits for ever.
+    while (!flightFree_.wait_for(lock, limits_.runningCalls, [&] { return done() || room(); })) {
+      if (inFlight_ < kMaxInFlight && writeChan_.bytes() == 0) {
+        log_->Warnf("Session %s: calls holding its budget of %zu bytes have run for %lld ms; reading "
+                    "on past the budget", Identifier().c_str(), limits_.budget,
+                    static_cast<long long>(limits_.runningCalls.count()));
+        break;
+      }
+    }
   }
   readerWaiting_ = false;
   return !done();

@@ -243,6 +243,26 @@ TEST_F(SessionTest, AMessageLargerThanTheBudgetIsServedAlone) {
   EXPECT_FALSE(session_->done());
 }
 
+// A call that waits for a later page message while it holds the budget: the message that would
+// release it needs more room than is left, and is read over the budget after a while rather
+// than never. Every call is answered.
+TEST_F(SessionTest, CallsWaitingForALaterMessageDoNotHoldItBackForEver) {
+  const std::string held = R"({"type":"call","hold":")" + std::string(20000, 'h') + "\"}";
+  const std::string big = R"({"type":"call","x":")" + std::string(20000, 'x') + "\"}";
+  limits_.budget = session::HeldCost(held.size()) + session::HeldCost(big.size()) / 2;
+  limits_.runningCalls = 100ms;
+  Create();
+  conn_->Release(false);  // the page reads everything
+  StartReader();
+  conn_->Feed(held, true);
+  conn_->Feed(big, true);
+  conn_->Feed(R"({"type":"event","release":true})");
+  EXPECT_TRUE(ipc_.WaitForMessages(3));
+  EXPECT_TRUE(conn_->WaitWritten(2 + 2));  // the greeting, the echo and "released"
+  EXPECT_EQ(log_.With("reading on past the budget").size(), 1u);
+  EXPECT_FALSE(session_->done());
+}
+
 TEST_F(SessionTest, EventsPastTheBudgetCloseTheSessionWithPolicyViolation) {
   limits_.budget = 4096;  // the greeting alone is more: the reader never reads here
   Create();

@@ -88,7 +88,8 @@ class FakeEvents final : public interfaces::EventManager {
 };
 
 // Records page messages; answers each one that starts with `{"type":"call"` on a task of its own
-// with "echo:" + the message, as a dispatcher's call task would.
+// with "echo:" + the message, as a dispatcher's call task would. A call that starts with
+// `{"type":"call","hold"` is answered "released" only once a message holding "release" comes.
 class FakeIPC final : public interfaces::IPCManager {
  public:
   void BindRenderer(interfaces::Renderer* renderer) override { renderer_ = renderer; }
@@ -98,8 +99,21 @@ class FakeIPC final : public interfaces::IPCManager {
       messages_.push_back(message);
       changed_.notify_all();
     }
+    if (message.starts_with("{\"type\":\"call\",\"hold\"")) {
+      std::lock_guard lock(mu_);
+      held_.push_back(std::move(callback));  // answered once a message says "release"
+      return;
+    }
     if (message.starts_with("{\"type\":\"call\"")) {
       Go([callback, message] { callback("echo:" + message); });
+    }
+    if (message.find("\"release\"") != std::string::npos) {
+      std::vector<interfaces::CallbackFunc> held;
+      {
+        std::lock_guard lock(mu_);
+        held.swap(held_);
+      }
+      for (auto& answer : held) Go([answer] { answer("released"); });
     }
   }
   void Shutdown() override {}
@@ -121,6 +135,7 @@ class FakeIPC final : public interfaces::IPCManager {
   mutable std::mutex mu_;
   mutable std::condition_variable changed_;
   std::vector<std::string> messages_;
+  std::vector<interfaces::CallbackFunc> held_;
 };
 
 }  // namespace quorin::renderer::bridge::testing
