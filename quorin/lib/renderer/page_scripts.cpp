@@ -1,5 +1,6 @@
 #include "quorin/lib/renderer/page_scripts.h"
 
+#include <algorithm>
 #include <array>
 
 #include "quorin/lib/core/utf8.h"
@@ -85,9 +86,12 @@ std::string batchScript(const std::vector<std::string>& scripts) {
   static constexpr std::string_view kAnswersOpen = "try{window.quorin._.Callbacks([",
                                     kAnswersClose = "])}catch(e){}\n";
   std::size_t size = 0;
-  for (const auto& script : scripts) size += kOpen.size() + script.size() + kClose.size();
+  for (const auto& script : scripts) {
+    size += std::max(kOpen.size() + kClose.size(), kAnswersOpen.size() + kAnswersClose.size()) +
+            script.size();
+  }
   std::string out;
-  out.reserve(size + kAnswersOpen.size() + kAnswersClose.size());
+  out.reserve(size);
   // Answers in a row go as one list: the engine parses a list of string literals many times
   // faster than as many guarded statements, which for a burst of small answers was most of the
   // page's work. Only callbackScript makes a script of that form.
@@ -95,7 +99,8 @@ std::string batchScript(const std::vector<std::string>& scripts) {
   for (const auto& script : scripts) {
     const std::string_view text = script;
     if (text.starts_with(kCallbackHead) && text.ends_with(kCallbackTail)) {
-      out += inAnswers ? ",'" : "try{window.quorin._.Callbacks(['";
+      out += inAnswers ? std::string_view(",") : kAnswersOpen;
+      out += '\'';
       out += text.substr(kCallbackHead.size(),
                          text.size() - kCallbackHead.size() - kCallbackTail.size());
       out += '\'';

@@ -18,12 +18,16 @@
   var later = window.queueMicrotask.bind(window);
   var wellFormed = String.prototype.isWellFormed;
   var longText = 65536;
+  // What the texts of one crossing may come to together: the joined text is one more copy of
+  // them on each side, kept until the last of them has been handled.
+  var batchLength = 1048576;
   function joinable(text) {
     return text.length <= longText && wellFormed !== undefined && text.indexOf('\0') < 0 &&
       wellFormed.call(text);
   }
   // null: nothing posted in this turn yet; otherwise the texts waiting for the turn's end.
   var texts = null;
+  var waitingLength = 0;
   function send(detail) {
     doc.dispatchEvent(new Post('quorin:post', { detail: detail }));
   }
@@ -31,6 +35,7 @@
     if (texts.length === 1) send(texts[0]);
     else if (texts.length > 1) send({ joined: texts.join('\0') });
     texts = [];
+    waitingLength = 0;
   }
   function flush() {
     sendWaiting();
@@ -46,7 +51,9 @@
           later(flush);
           send(text);
         } else if (joinable(text)) {
+          if (waitingLength + text.length > batchLength) sendWaiting();
           texts.push(text);
+          waitingLength += text.length;
         } else {
           sendWaiting();
           send(text);

@@ -8,8 +8,10 @@
   var handler = window.webkit.messageHandlers.externalframe;
   document.addEventListener('quorin:post', function (event) {
     var detail = event.detail;
+    // A value that is not a text goes as the engine would turn it into text for the main frame.
     var texts = typeof detail === 'string' ? [detail]
-        : detail && typeof detail.joined === 'string' ? detail.joined.split('\0') : [];
+        : detail && typeof detail.joined === 'string' ? detail.joined.split('\0')
+        : detail && detail.length === 1 ? [String(detail[0])] : [];
     for (var i = 0; i < texts.length; i++) {
       if (typeof texts[i] === 'string') handler.postMessage([origin, texts[i]]);
     }

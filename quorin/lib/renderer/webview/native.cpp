@@ -3,7 +3,6 @@
 
 #include "quorin/lib/renderer/webview/native.h"
 
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -64,12 +63,12 @@ gboolean drainWorkQueue(gpointer data) {
   return FALSE;  // the next post into an empty queue adds a new source
 }
 
-// One text of the page, handed to the dispatcher and followed by the answers it started.
-void handlePageText(NativeWindow* w, GBytes* bytes) {
+// One text of the page, handed to the dispatcher and followed by the answers it started (or, for
+// the last of several in hand, those the texts since `tasksBefore` started).
+void handlePageText(NativeWindow* w, GBytes* bytes, std::uint64_t tasksBefore) {
   // As bytes rather than a C string: a page's text may hold NULs, and it arrives whole.
   gsize size = 0;
   const void* text = bytes ? g_bytes_get_data(bytes, &size) : nullptr;
-  const std::uint64_t tasksBefore = TasksSubmittedHere();
   // Without the lock: a post that comes too early to see this adds an idle source, as before.
   w->messagesInHand.fetch_add(1, std::memory_order_relaxed);
   w->messageHandler(w, text ? std::string_view(static_cast<const char*>(text), size) : std::string_view());
@@ -105,13 +104,23 @@ void handlePageText(NativeWindow* w, GBytes* bytes) {
 void handlePageTexts(NativeWindow* w) {
   if (w->handlingPageTexts) return;
   w->handlingPageTexts = true;
+  const std::uint64_t tasksBefore = TasksSubmittedHere();
   while (!w->pageTexts.empty() && w->messageHandler) {
     PageText text = std::move(w->pageTexts.front());
     w->pageTexts.pop_front();
-    handlePageText(w, text.get());
+    handlePageText(w, text.get(), tasksBefore);
   }
   w->handlingPageTexts = false;
 }
+
+}  // namespace
+
+void queuePageText(NativeWindow* w, PageText text) {
+  w->pageTexts.push_back(std::move(text));
+  handlePageTexts(w);
+}
+
+namespace {
 
 PageText textOf(WebKitJavascriptResult* result) {
   return PageText(jsc_value_to_string_as_bytes(webkit_javascript_result_get_js_value(result)));
@@ -120,8 +129,7 @@ PageText textOf(WebKitJavascriptResult* result) {
 void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto* w = static_cast<NativeWindow*>(data);
   if (!w->messageHandler || !admitMessage(w)) return;
-  w->pageTexts.push_back(textOf(result));
-  handlePageTexts(w);
+  queuePageText(w, textOf(result));
 }
 
 // The texts the page posted in one turn, in order, with NUL between them: each is handled as if
@@ -132,15 +140,14 @@ void onBatchMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, g
   const PageText joined = textOf(result);
   if (!joined) return;
   gsize size = 0;
-  const auto* begin = static_cast<const char*>(g_bytes_get_data(joined.get(), &size));
-  const char* end = begin + size;
-  for (const char* text = begin;; ) {
-    const auto* nul = static_cast<const char*>(std::memchr(text, '\0', static_cast<std::size_t>(end - text)));
-    const char* textEnd = nul ? nul : end;
-    w->pageTexts.emplace_back(g_bytes_new_from_bytes(joined.get(), static_cast<gsize>(text - begin),
-                                                     static_cast<gsize>(textEnd - text)));
-    if (!nul) break;
-    text = nul + 1;
+  const auto* bytes = static_cast<const char*>(g_bytes_get_data(joined.get(), &size));
+  const std::string_view all(bytes, size);
+  for (std::size_t start = 0;;) {
+    const std::size_t nul = all.find('\0', start);
+    const std::size_t stop = nul == std::string_view::npos ? all.size() : nul;
+    w->pageTexts.emplace_back(g_bytes_new_from_bytes(joined.get(), start, stop - start));
+    if (nul == std::string_view::npos) break;
+    start = nul + 1;
   }
   handlePageTexts(w);
 }

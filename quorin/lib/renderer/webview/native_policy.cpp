@@ -149,15 +149,7 @@ void onFrameMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, g
   const bool admitted = w->gate.AdmitFrame(w->policy, frameOrigin, notice);
   if (!notice.empty() && w->notice) w->notice(true, notice);
   if (!admitted) return;
-  const std::unique_ptr<GBytes, decltype(&g_bytes_unref)> bytes(
-      jsc_value_to_string_as_bytes(textValue.get()), g_bytes_unref);
-  gsize size = 0;
-  const void* text = bytes ? g_bytes_get_data(bytes.get(), &size) : nullptr;
-  // Rare enough to take the plain way: its answers go out with the next main-loop iteration.
-  if (w->messageHandler) {
-    w->messageHandler(w, text ? std::string_view(static_cast<const char*>(text), size)
-                              : std::string_view());
-  }
+  queuePageText(w, PageText(jsc_value_to_string_as_bytes(textValue.get())));
 }
 
 void addScript(WebKitUserContentManager* manager, const std::string& source, const char* world,

@@ -73,6 +73,10 @@ struct WorkItem {
   std::atomic<bool> published = false;
 };
 
+// Main thread: hands a text of the page to the dispatcher after those already in hand, in order
+// (see pageTexts), with the answers it starts.
+void queuePageText(NativeWindow* w, PageText text);
+
 // Runs the script and iterates the main loop until the engine reports it finished; waits for the
 // first page load before starting it. Returns 0, or -1 when there is no web view any more.
 int evaluateAndWait(NativeWindow* w, const char* js);

@@ -328,13 +328,17 @@ TEST_F(WindowTest, MessagesOfOneTurnArriveAloneAndInOrder) {
         "window.external.invoke('after nul'); window.external.invoke('x\\ud800y');"
         "window.external.invoke('\\u00e9\\ud83d\\ude42'); window.external.invoke('');"
         "window.external.invoke('L'.repeat(70000)); window.external.invoke('after long');"
+        "for (var j = 0; j < 20; j++) window.external.invoke(j + 'J'.repeat(60000));"
         "window.external.invoke(undefined); window.external.invoke('last');"));
   });
-  ASSERT_TRUE(RunUntil([&] { return messages_.size() >= before + 509; }));
   std::vector<std::string> want;
   for (int i = 0; i < 500; ++i) want.push_back("m" + std::to_string(i));
   want.insert(want.end(), {"7", std::string("a\0b", 3), "after nul", "x", "\u00e9\U0001F642", "",
-                           std::string(70000, 'L'), "after long", "undefined", "last"});
+                           std::string(70000, 'L'), "after long"});
+  // More than one crossing holds: those that would pass its length go in the next.
+  for (int j = 0; j < 20; ++j) want.push_back(std::to_string(j) + std::string(60000, 'J'));
+  want.insert(want.end(), {"undefined", "last"});
+  ASSERT_TRUE(RunUntil([&] { return messages_.size() >= before + want.size(); }));
   EXPECT_EQ(std::vector<std::string>(messages_.begin() + before, messages_.end()), want);
 }
 
