@@ -90,20 +90,26 @@ class Backend {
   }
 
   // Resolves once the process has ended: SIGINT (the bridge's orderly shutdown), then SIGKILL.
+  // A stop asked for while one is under way waits for that one.
   stop() {
+    if (this.stopping !== null) {
+      return this.stopping;
+    }
     const child = this.child;
     this.child = null;
     if (!child || child.exitCode !== null || child.signalCode !== null) {
       return Promise.resolve();
     }
-    return new Promise((done) => {
+    this.stopping = new Promise((done) => {
       const kill = setTimeout(() => child.kill('SIGKILL'), stopGraceMs);
       child.once('exit', () => {
         clearTimeout(kill);
+        this.stopping = null;
         done();
       });
       child.kill('SIGINT');
     });
+    return this.stopping;
   }
 
   // Linkers write the file in place or replace it, possibly in several steps: wait until it has
@@ -124,7 +130,8 @@ class Backend {
         last = now;
         this.log('the backend was rebuilt: restarting it');
         await this.stop();
-        if (!this.closed) {
+        // Two rebuilds close together: the first to get here starts the backend, once.
+        if (!this.closed && this.child === null) {
           const child = this.start();
           this.log(`backend restarted (pid ${child.pid})`);
         }

@@ -260,17 +260,20 @@ class Store : public detail::StoreCore, public std::enable_shared_from_this<Stor
     else return FromValue<T>(page);
   }
 
-  // Each subscriber, in list order, gets the value current when its turn comes, on a task of its own.
+  // Each subscriber, in list order, gets the value just stored, on a task of its own; one copy of
+  // it serves them all.
   void notify() {
     std::vector<std::function<void(const T&)>> callbacks;
     {
       std::lock_guard lock(mu_);
       callbacks = callbacks_;
     }
+    if (callbacks.empty()) return;
+    const auto value = std::make_shared<const T>(Get());
     for (auto& callback : callbacks) {
-      Go([callback = std::move(callback), value = Get(), name = name()]() mutable {
+      Go([callback = std::move(callback), value, name = name()]() mutable {
         try {
-          callback(value);
+          callback(*value);
         } catch (...) {
           reportThrow(name, "subscriber");
         }

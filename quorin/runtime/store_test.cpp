@@ -316,6 +316,7 @@ TEST_F(StoreTest, ConcurrentUpdatesLoseNothing) {
   auto emitted = events_.emitted();
   ASSERT_EQ(emitted.size(), 64u);
   EXPECT_EQ(emitted.back(), (Emitted{kToPage, {"64"}}));
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(emitted[i], (Emitted{kToPage, {std::to_string(i + 1)}}));
 }
 
 // What an application's callables throw is logged, and ends neither the store nor the process.

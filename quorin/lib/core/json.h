@@ -43,8 +43,5 @@ std::string FormatNumber(double d);
 
 // Lower-case hexadecimal, two digits per byte; the text's buffer has room for `spare` bytes more.
 std::string HexEncode(std::string_view bytes, std::size_t spare = 0);
-// The same, in place: `text` becomes its own hex form, without a second buffer beside it (texts
-// crossing to the page may be megabytes).
-void HexEncodeInPlace(std::string& text);
 
 }  // namespace quorin::json

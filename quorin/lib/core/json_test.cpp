@@ -135,9 +135,6 @@ TEST(JSONTest, HexEncodeIsLowerCaseTwoDigitsPerByte) {
                                     {std::string("\x00\x0f\xab\xff{", 5), "000fabff7b"},
                                     {"\x01", "01"}}) {
     EXPECT_EQ(HexEncode(bytes), want);
-    std::string in_place = bytes;
-    HexEncodeInPlace(in_place);
-    EXPECT_EQ(in_place, want);
   }
 }
 

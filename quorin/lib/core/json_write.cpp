@@ -203,15 +203,4 @@ std::string HexEncode(std::string_view bytes, std::size_t spare) {
   return out;
 }
 
-void HexEncodeInPlace(std::string& text) {
-  const std::size_t n = text.size();
-  text.resize(2 * n);
-  // From the end: byte i goes to 2i and 2i + 1, which lie at or after it, so every byte is read
-  // before its place is written.
-  char* data = text.data();
-  for (std::size_t i = n; i-- > 0;) {
-    std::memcpy(data + 2 * i, &kHexPairs[2 * static_cast<unsigned char>(data[i])], 2);
-  }
-}
-
 }  // namespace quorin::json
