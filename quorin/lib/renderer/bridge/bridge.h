@@ -42,7 +42,7 @@ class Bridge final : public interfaces::Renderer {
   Error NewBinding(const std::string& name) override;
   // Sends the event to every session as an "n" message.
   Error NotifyEvent(const messages::EventData* event) override;
-  // Serves until Close; returns the "Server closed" error then, once every session has ended.
+  // Serves until Close; returns no error then, once every session has ended.
   Error Run() override;
   std::string SelectDirectory() override;
   std::string SelectFile(const std::string& title, const std::string& filter) override;

@@ -65,7 +65,8 @@ class Connection {
   };
 
   // Sends `text` as far as the socket takes it without waiting, if no other write is under way;
-  // what is left goes out first with the next WriteBatch, within `deadline` from now. Callers
+  // what is left goes out first with the next WriteBatch, under that batch's deadline (`deadline`
+  // is not used for it). Callers
   // serialise TryWrite with Write and WriteBatch, as they do those with each other. When the
   // message is taken but not all sent (needs_flush), `text` may have moved into the connection,
   // which keeps its rest without a copy. By default nothing is taken.

@@ -72,7 +72,8 @@ FrameEvent FrameReader::Next() {
     const std::string_view payload(payload_data, length);
 
     // A whole message in one frame, last in the buffer (as a big one is: the buffer is filled
-    // for exactly its rest): the buffer becomes the message, rather than be copied into one.
+    // for exactly its rest): the buffer becomes the message, with its header moved out of the
+    // way, rather than a second buffer being allocated for it.
     if ((header.opcode == Opcode::Text || header.opcode == Opcode::Binary) && header.fin &&
         !in_message_ && in_start_ == in_.size() && length > kReadChunk) {
       if (header.opcode == Opcode::Text && !IsValidUtf8(payload)) {

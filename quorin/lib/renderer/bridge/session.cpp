@@ -1,5 +1,7 @@
 #include "quorin/lib/renderer/bridge/session.h"
 
+#include <utility>
+
 #include <chrono>
 
 #include "quorin/assets/assets.h"
@@ -128,6 +130,8 @@ void session::end() {
 
 bool session::waitForRoom(std::size_t bytes) {
   std::unique_lock lock(flightMu_);
+  // This read has already been let past the budget (before its size was known).
+  if (passGiven_) return !done();
   const auto room = [&] {
     if (inFlight_ >= kMaxInFlight) return false;
     const std::size_t held = inBytes_ + writeChan_.bytes();
@@ -141,9 +145,12 @@ bool session::waitForRoom(std::size_t bytes) {
                    limits_.budget);
     }
     // Calls that go on running with nothing left to send may be waiting for a message behind
-    // this one: after a while it is read over the budget, so that neither waits for ever.
+    // this one: after a while it is read over the budget, so that neither waits for ever. What
+    // is read that way holds one budget more at most (or one message), so a page whose calls
+    // never return cannot go on past it.
     while (!flightFree_.wait_for(lock, limits_.runningCalls, [&] { return done() || room(); })) {
-      if (inFlight_ < kMaxInFlight && writeChan_.bytes() == 0) {
+      if (inFlight_ < kMaxInFlight && writeChan_.bytes() == 0 && pastBytes_ < limits_.budget) {
+        passGiven_ = true;
         log_->Warnf("Session %s: calls holding its budget of %zu bytes have run for %lld ms; reading "
                     "on past the budget", Identifier().c_str(), limits_.budget,
                     static_cast<long long>(limits_.runningCalls.count()));
@@ -156,18 +163,22 @@ bool session::waitForRoom(std::size_t bytes) {
 }
 
 std::shared_ptr<void> session::takeSlot(std::size_t bytes) {
+  bool past = false;
   {
     std::lock_guard lock(flightMu_);
     ++inFlight_;
     inBytes_ += bytes;
+    past = std::exchange(passGiven_, false);
+    if (past) pastBytes_ += bytes;
   }
   // The dispatcher may drop the callback after the session is gone.
-  return std::make_shared<Slot>([weak = weak_from_this(), bytes] {
+  return std::make_shared<Slot>([weak = weak_from_this(), bytes, past] {
     if (auto self = weak.lock()) {
       {
         std::lock_guard lock(self->flightMu_);
         --self->inFlight_;
         self->inBytes_ -= bytes;
+        if (past) self->pastBytes_ -= bytes;
       }
       self->flightFree_.notify_one();
     }

@@ -14,8 +14,11 @@
 //   is read) or holds nothing at all, so a message larger than the budget is still served, alone.
 //   Small messages that arrive whole with earlier bytes are taken while the session holds less
 //   than its budget. So a session holds at most its budget, or one message, plus the small
-//   messages of the last read of the socket (64 KiB, charged 192 KiB). Nothing the page asked
-//   for is dropped.
+//   messages of the last read of the socket (64 KiB, charged 192 KiB), plus the answers of calls
+//   in flight beyond their charge (a small call may have a large answer). Calls that run on
+//   while nothing waits for the page may be waiting for the next message: after
+//   SessionLimits::runningCalls it is read past the budget, up to one budget more (see
+//   waitForRoom). Nothing the page asked for is dropped.
 // - Events are sent whether the page asked or not; when those waiting for the page would pass the
 //   budget, the session is closed with 1008 rather than grow without bound or hold up the hub.
 // - A page that takes nothing for the stall deadline (a write stuck that long) is closed with
@@ -142,6 +145,10 @@ class session : public std::enable_shared_from_this<session> {
   std::condition_variable flightFree_;
   std::size_t inFlight_ = 0;
   std::size_t inBytes_ = 0;  // what the messages in flight cost
+  // The reader has been let past the budget for the message it is reading (waitForRoom), and
+  // what the messages let in that way and still in flight cost.
+  bool passGiven_ = false;
+  std::size_t pastBytes_ = 0;
   // Set by the reader, under flightMu_, before it checks whether it must wait for the charge to
   // fall: the writer wakes it only then.
   std::atomic<bool> readerWaiting_{false};

@@ -263,6 +263,29 @@ TEST_F(SessionTest, CallsWaitingForALaterMessageDoNotHoldItBackForEver) {
   EXPECT_FALSE(session_->done());
 }
 
+// Calls that never return while the page goes on calling: one message at a time, holding one
+// budget more at most, goes past the budget; then the reader waits until calls end.
+TEST_F(SessionTest, WhatGoesPastTheBudgetHoldsOneBudgetMoreAtMost) {
+  const std::string held = R"({"type":"call","hold":")" + std::string(20000, 'h') + "\"}";
+  limits_.budget = session::HeldCost(held.size());
+  limits_.runningCalls = 50ms;
+  Create();
+  conn_->Release(false);
+  StartReader();
+  for (int i = 0; i < 5; ++i) conn_->Feed(held, true);
+  // The first fits, the second goes past the budget, the third waits.
+  EXPECT_TRUE(ipc_.WaitForMessages(2));
+  EXPECT_FALSE(ipc_.WaitForMessages(3, 500ms));
+  EXPECT_EQ(log_.With("reading on past the budget").size(), 1u);
+
+  ipc_.ReleaseHeld();  // the calls return: the reader goes on, within the budget again
+  EXPECT_TRUE(ipc_.WaitForMessages(3));
+  ipc_.ReleaseHeld();
+  EXPECT_TRUE(ipc_.WaitForMessages(5));
+  ipc_.ReleaseHeld();
+  EXPECT_TRUE(conn_->WaitWritten(2 + 5));
+}
+
 TEST_F(SessionTest, EventsPastTheBudgetCloseTheSessionWithPolicyViolation) {
   limits_.budget = 4096;  // the greeting alone is more: the reader never reads here
   Create();

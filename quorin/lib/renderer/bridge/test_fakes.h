@@ -107,14 +107,16 @@ class FakeIPC final : public interfaces::IPCManager {
     if (message.starts_with("{\"type\":\"call\"")) {
       Go([callback, message] { callback("echo:" + message); });
     }
-    if (message.find("\"release\"") != std::string::npos) {
-      std::vector<interfaces::CallbackFunc> held;
-      {
-        std::lock_guard lock(mu_);
-        held.swap(held_);
-      }
-      for (auto& answer : held) Go([answer] { answer("released"); });
+    if (message.find("\"release\"") != std::string::npos) ReleaseHeld();
+  }
+  // Answers the held calls "released".
+  void ReleaseHeld() {
+    std::vector<interfaces::CallbackFunc> held;
+    {
+      std::lock_guard lock(mu_);
+      held.swap(held_);
     }
+    for (auto& answer : held) Go([answer] { answer("released"); });
   }
   void Shutdown() override {}
   void Start(interfaces::EventManager*, interfaces::BindingManager*) override {}
