@@ -20,6 +20,9 @@ namespace {
 void Serve(tcp::socket socket) {
   try {
     websocket::stream<tcp::socket> ws(std::move(socket));
+    // One frame per message, as the bridge writes them: the library's default cuts a message
+    // into 4 KiB frames, which halved this server's rate on a 1 MiB echo.
+    ws.auto_fragment(false);
     ws.accept();
     beast::flat_buffer buffer;
     for (;;) {
