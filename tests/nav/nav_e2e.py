@@ -16,12 +16,11 @@ import tempfile
 import threading
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from desktop import fail, window_titled, xdotool  # noqa: E402
+
 TIMEOUT = 20
-
-
-def fail(message):
-    print("FAIL: " + message, flush=True)
-    sys.exit(1)
 
 
 class Waitable:
@@ -146,22 +145,6 @@ class Opener:
                 return
             time.sleep(0.05)
         fail("the opener never got %r; it got %s" % (address, self.opened()))
-
-
-def xdotool(*args):
-    result = subprocess.run(["xdotool"] + [str(a) for a in args], capture_output=True, text=True,
-                            timeout=TIMEOUT)
-    return result.stdout.strip() if result.returncode == 0 else None
-
-
-def window_titled(title):
-    deadline = time.monotonic() + TIMEOUT
-    while time.monotonic() < deadline:
-        found = xdotool("search", "--onlyvisible", "--name", "^%s$" % title)
-        if found:
-            return found.split()[0]
-        time.sleep(0.1)
-    fail("no window titled %r" % title)
 
 
 def click(window, x, y):

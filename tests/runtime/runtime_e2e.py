@@ -139,13 +139,17 @@ def check_early(app):
     app.expect("page-early undefined", "backend-early 4")
 
 
+# The error lines check_throwing_callables makes happen; every other line above info is a fault.
+EXPECTED_THROWS = (
+    'level=error msg="store fragile: subscriber threw: fragile subscriber broke"',
+    'level=error msg="[Events] listener of event \'page:fragile\' threw: fragile listener broke"')
+
+
 def check_throwing_callables(app):
     print("a throwing store subscriber and event listener end nothing", flush=True)
     app.send("page-fragile")
     app.expect("backend-fragile-sub 1", "backend-fragile-listener")
-    for line in ('level=error msg="store fragile: subscriber threw: fragile subscriber broke"',
-                 'level=error msg="[Events] listener of event \'page:fragile\' threw: '
-                 'fragile listener broke"'):
+    for line in EXPECTED_THROWS:
         with app.changed:
             if not app.changed.wait_for(lambda: any(l.endswith(line) for l in app.lines), TIMEOUT):
                 fail("not logged: " + line)
@@ -250,7 +254,7 @@ def check_close(app):
     if logged[-1] != wanted[-1]:
         fail("the last log line is %r" % logged[-1])
     bad = [l for l in logged if l.split(" ", 1)[0] not in ("level=debug", "level=info")
-           and " threw: " not in l]
+           and not l.endswith(EXPECTED_THROWS)]
     if bad:
         fail("lines above level info: %s" % bad)
     if xdotool("search", "--name", "^Zähler"):
