@@ -94,16 +94,15 @@ class FakeIPC final : public interfaces::IPCManager {
  public:
   void BindRenderer(interfaces::Renderer* renderer) override { renderer_ = renderer; }
   void Dispatch(const std::string& message, interfaces::CallbackFunc callback) override {
+    const bool hold = message.starts_with("{\"type\":\"call\",\"hold\"");
     {
+      // Held with its message, so that a message seen is one ReleaseHeld answers.
       std::lock_guard lock(mu_);
       messages_.push_back(message);
+      if (hold) held_.push_back(std::move(callback));  // answered once a message says "release"
       changed_.notify_all();
     }
-    if (message.starts_with("{\"type\":\"call\",\"hold\"")) {
-      std::lock_guard lock(mu_);
-      held_.push_back(std::move(callback));  // answered once a message says "release"
-      return;
-    }
+    if (hold) return;
     if (message.starts_with("{\"type\":\"call\"")) {
       Go([callback, message] { callback("echo:" + message); });
     }
