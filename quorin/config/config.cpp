@@ -43,6 +43,7 @@ Error Config::merge(const config::AppConfig& given) {
   MergeNumber(MinHeight, given.MinHeight);
   MergeNumber(MaxWidth, given.MaxWidth);
   MergeNumber(MaxHeight, given.MaxHeight);
+  MergeNumber(RestartUnresponsivePageAfterMs, given.RestartUnresponsivePageAfterMs);
   // Switches have no "not set" value, so the given record decides them.
   Resizable = given.Resizable;
   DisableInspector = given.DisableInspector;

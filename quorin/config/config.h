@@ -36,6 +36,11 @@ struct AppConfig {
   // "https://app.example.com" whose pages may be shown in the window and call the backend, and
   // whose frames get a channel of their own. Empty (the default): none.
   std::vector<std::string> AllowedOrigins = {};
+  // A page stuck in a script (an endless loop) is reported to the backend with the event
+  // "quorin:page-unresponsive"; with this set, it is also ended after this many milliseconds and
+  // loaded again ("quorin:page-restarted" with the reason "unresponsive"). 0 (the default): the
+  // window waits for the page.
+  int RestartUnresponsivePageAfterMs = 0;
 };
 
 // The merged configuration. Its fields may still be changed (a "prod" build forces
@@ -66,6 +71,7 @@ class Config final : public AppConfig, public interfaces::AppConfig {
   std::string GetTitle() const override { return Title; }
   int GetWidth() const override { return Width; }
   std::vector<std::string> GetAllowedOrigins() const override { return AllowedOrigins; }
+  int GetRestartUnresponsivePageAfterMs() const override { return RestartUnresponsivePageAfterMs; }
 
   // Set by the App when a WebDriver started it (launch.h); never by an application.
   bool Automation = false;

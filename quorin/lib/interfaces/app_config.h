@@ -27,6 +27,9 @@ class AppConfig {
   virtual std::vector<std::string> GetAllowedOrigins() const { return {}; }
   // True only when a WebDriver started the process: the window lets the driver control it.
   virtual bool GetAutomation() const { return false; }
+  // Milliseconds the page may stay unresponsive before the window ends its web process and loads
+  // it again; 0: never.
+  virtual int GetRestartUnresponsivePageAfterMs() const { return 0; }
 };
 
 }  // namespace quorin::interfaces

@@ -9,6 +9,7 @@
 #include "quorin/lib/core/json.h"
 #include "quorin/lib/core/task.h"
 #include "quorin/lib/core/wait_group.h"
+#include "quorin/lib/core/value.h"
 #include "quorin/lib/renderer/colour.h"
 #include "quorin/lib/renderer/page_scripts.h"
 #include "quorin/lib/renderer/webview/webview.h"
@@ -20,10 +21,6 @@
 
 namespace quorin::renderer {
 namespace {
-
-// Queued scripts (call results, events) are not waited for one by one: the next may start while
-// one is still running, so a result never waits for the completion of the script before it.
-constexpr int kScriptsAhead = 2;
 
 // Non-empty turns on the page's debugging console before the runtime runs.
 constexpr std::string_view FirebugSwitch = QUORIN_FIREBUG;
@@ -77,12 +74,21 @@ Error WebView::Initialise(interfaces::AppConfig* config, interfaces::IPCManager*
       log->Info(line);
     }
   };
+  settings.OnPage = [this](const webview::PageEvent& event) { onPage(event); };
+  settings.RestartUnresponsiveAfterMs = config->GetRestartUnresponsivePageAfterMs();
   auto window = webview::NewWebview(std::move(settings));
   if (!window) return window.error();
   window_ = std::move(*window);
-  batcher_ = std::make_unique<ScriptBatcher>(
+  scripts_ = std::make_unique<ScriptQueue>(
       [this](std::function<void()> f) { window_->Dispatch(std::move(f)); },
-      [this](const std::string& script) { (void)window_->EvalAhead(script, kScriptsAhead); });
+      [this](const std::string& text, bool stylesheet, std::function<void()> done) {
+        if (stylesheet) {
+          window_->InjectCSS(text, std::move(done));
+        } else {
+          window_->Eval(text, std::move(done));
+        }
+      });
+  scripts_->SetMainThread(mainThread_);
 
   // Twice, through the guards, so that each limit is applied knowing the other.
   for (int pass = 0; pass < 2; ++pass) {
@@ -98,20 +104,95 @@ Error WebView::Initialise(interfaces::AppConfig* config, interfaces::IPCManager*
 
 Error WebView::Run() {
   log_->Info("Running...");
+  // Subscribed before the loop runs, so the runtime's "quorin:loaded" cannot be missed. The
+  // runtime itself goes into each new document of the page as it comes (onPage).
+  eventManager_->On("quorin:loaded", [this](const List&) { Go([this] { startPage(); }); });
+  if (window_) window_->Run();
+  // Nothing more reaches the page; callers waiting for room in the queue go on.
+  if (scripts_) scripts_->Close();
+  return gaveUp_;
+}
+
+void WebView::injectRuntime() {
   if (!FirebugSwitch.empty()) {
     log_->Debug("Injecting Firebug");
     evalJS("window.usefirebug=true;");
   }
   if (log_->DebugEnabled()) log_->DebugFields("Injecting quorin JS runtime", {{"js", runtimeJS_}});
   evalJS(runtimeJS_);
-  // Subscribed before the loop runs, so the runtime's "quorin:loaded" cannot be missed.
-  eventManager_->On("quorin:loaded", [this](const List&) { Go([this] { startPage(); }); });
-  if (window_) window_->Run();
-  return {};
+}
+
+void WebView::onPage(const webview::PageEvent& event) {
+  using Kind = webview::PageEvent::Kind;
+  switch (event.kind) {
+    case Kind::Started:
+      if (!event.first) {
+        forgetPage();
+        log_->Warnf("The page started again (%s): loading the runtime and the application again",
+                    event.reason.c_str());
+      }
+      injectRuntime();
+      if (!event.first) emitLater("quorin:page-restarted", event.reason);
+      break;
+    case Kind::Ended:
+      log_->Warnf("The page's web process ended (%s): loading the page again",
+                  event.reason.c_str());
+      forgetPage();
+      break;
+    case Kind::Unresponsive:
+      log_->Warn("The page does not respond");
+      emitLater("quorin:page-unresponsive", "");
+      break;
+    case Kind::Responsive:
+      log_->Info("The page responds again");
+      emitLater("quorin:page-responsive", "");
+      break;
+    case Kind::GaveUp:
+      gaveUp_ = Errorf("The page's web process ended 3 times within a minute (last: %s): giving up",
+                       event.reason.c_str());
+      log_->Error(gaveUp_.message());
+      forgetPage();
+      window_->Terminate();
+      break;
+  }
+}
+
+void WebView::forgetPage() {
+  ++pageGeneration_;
+  if (scripts_) scripts_->Drop();
+  std::vector<std::weak_ptr<Confirmation>> waiting;
+  {
+    std::lock_guard lock(confirmationsLock_);
+    waiting.swap(confirmations_);
+  }
+  for (auto& weak : waiting) {
+    if (auto confirmation = weak.lock()) {
+      {
+        std::lock_guard lock(confirmation->mu);
+        confirmation->abandoned = true;
+      }
+      confirmation->arrived.notify_all();
+    }
+  }
+}
+
+void WebView::emitLater(std::string name, std::string reason) {
+  Go([events = eventManager_, name = std::move(name), reason = std::move(reason)] {
+    if (reason.empty()) {
+      events->Emit(name);
+    } else {
+      events->Emit(name, List{Value(reason)});
+    }
+  });
 }
 
 void WebView::startPage() {
-  for (const auto& script : bindingCache_) evalJSSync(script);
+  const std::uint64_t generation = pageGeneration_;
+  auto replaced = [&] { return pageGeneration_ != generation; };
+  for (const auto& script : bindingCache_) {
+    if (replaced() || evalJSSync(script)) return;
+  }
+  if (replaced()) return;
   if (auto css = config_->GetCSS(); !css.empty()) {
     log_->DebugFields("Inject User CSS", {{"css", excerpt(css)}});
     injectCSS(std::move(css));
@@ -124,25 +205,27 @@ void WebView::startPage() {
     injectCSS(std::string(defaultCSS));
   }
   if (auto js = config_->GetJS(); !js.empty()) {
+    if (replaced()) return;
     log_->DebugFields("Inject User JS", {{"js", excerpt(js)}});
-    evalJSSync(js);
+    if (evalJSSync(js)) return;
   }
+  if (replaced()) return;
   eventManager_->Emit("quorin:ready");
 }
 
 void WebView::post(std::function<void()> f) {
-  if (batcher_) batcher_->Post(std::move(f));
+  if (window_) window_->Dispatch(std::move(f));
 }
 
 Error WebView::evalJS(const std::string& js) {
   if (log_->DebugEnabled()) log_->DebugFields("Eval", {{"js", excerpt(js)}});
-  post([this, js] { (void)window_->Eval(js); });
+  if (scripts_) scripts_->Add(js);
   return {};
 }
 
 Error WebView::evalGenerated(std::string js) {
   if (log_->DebugEnabled()) log_->DebugFields("Eval", {{"js", excerpt(js)}});
-  if (batcher_) batcher_->Add(std::move(js));
+  if (scripts_) scripts_->AddBatchable(std::move(js));
   return {};
 }
 
@@ -153,28 +236,33 @@ Error WebView::evalJSSync(const std::string& js) {
       Sprintf("syncjs:%lld:%d", static_cast<long long>(std::time(nullptr)), syncNumber());
 
   // The listener stays subscribed for the rest of the run; only its first delivery counts.
-  struct Confirmation {
-    std::atomic<bool> confirmed = false;
-    WaitGroup pending;
-  };
   auto confirmation = std::make_shared<Confirmation>();
-  confirmation->pending.Add(1);
+  {
+    std::lock_guard lock(confirmationsLock_);
+    std::erase_if(confirmations_, [](const auto& weak) { return weak.expired(); });
+    confirmations_.push_back(confirmation);
+  }
   log_->Debug("SyncJS: sending with ID = " + id);
   eventManager_->On(id, [log = log_, id, confirmation](const List&) {
     log->Debug("SyncJS: Got callback ID = " + id);
-    if (!confirmation->confirmed.exchange(true)) confirmation->pending.Done();
+    {
+      std::lock_guard lock(confirmation->mu);
+      confirmation->confirmed = true;
+    }
+    confirmation->arrived.notify_all();
   });
-  // Subscribed before posting, so the confirmation cannot be missed. The escaped copy goes with
+  // Subscribed before adding, so the confirmation cannot be missed. The escaped copy goes with
   // the script: nothing of it is kept through the wait.
-  post([this, script = addScriptScript(escaped, id)] { (void)window_->Eval(script); });
+  if (scripts_) scripts_->Add(addScriptScript(escaped, id));
   std::string().swap(escaped);
-  confirmation->pending.Wait();
+  std::unique_lock lock(confirmation->mu);
+  confirmation->arrived.wait(lock, [&] { return confirmation->confirmed || confirmation->abandoned; });
+  if (!confirmation->confirmed) return Error("the page was replaced before the script ran");
   return {};
 }
 
 void WebView::injectCSS(std::string css) {
-  // Moved, not copied: the posted function holds the only copy until the main thread runs it.
-  post([this, css = std::move(css)] { window_->InjectCSS(css); });
+  if (scripts_) scripts_->AddStylesheet(std::move(css));
 }
 
 Error WebView::callback(const std::string& response) {

@@ -9,8 +9,11 @@
 // not run on it (dialogs called there run inline).
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -18,12 +21,13 @@
 
 #include "quorin/lib/interfaces/interfaces.h"
 #include "quorin/lib/logger/custom.h"
-#include "quorin/lib/renderer/script_batcher.h"
+#include "quorin/lib/renderer/script_queue.h"
 
 namespace quorin::renderer {
 
 namespace webview {
 class WebView;
+struct PageEvent;
 }
 
 class WebView final : public interfaces::Renderer {
@@ -53,20 +57,32 @@ class WebView final : public interfaces::Renderer {
 
  private:
   Error evalJS(const std::string& js);
-  // A generated script (a call result or an event) whose text cannot break others: handed to the
-  // batcher, so that a burst of results or events costs a few evaluations instead of one each.
+  // A generated script (a call result or an event) whose text cannot break others: it may share
+  // an evaluation, so that a burst of results or events costs a few evaluations instead of one
+  // each.
   Error evalGenerated(std::string js);
-  // Returns once the page has confirmed that the script ran; never on the main thread.
+  // Returns once the page has confirmed that the script ran, or with an error once the page it
+  // was meant for has been replaced; never on the main thread.
   Error evalJSSync(const std::string& js);
   void injectCSS(std::string css);
+  // Main thread: the window's report on the page.
+  void onPage(const webview::PageEvent& event);
+  // Main thread: the page runtime (and the debugging console) for a new document of the page.
+  void injectRuntime();
+  // Main thread: a new document replaced the page; what was meant for the old one is dropped and
+  // its confirmations will never come.
+  void forgetPage();
+  // Emits from a task: the main thread must never wait for the event hub.
+  void emitLater(std::string name, std::string reason);
   // The reply function handed to the dispatcher with every page message.
   Error callback(const std::string& response);
   void focus();
-  // Bindings, stylesheet, script, "quorin:ready"; on a task of its own after "quorin:loaded".
+  // Bindings, stylesheet, script, "quorin:ready"; on a task of its own after "quorin:loaded". Stops
+  // when the page it started for is replaced meanwhile.
   void startPage();
   std::string dialog(int type, int flags, const std::string& title, const std::string& filter);
-  // Posts f to the main thread, after every script handed over before it; dropped when there is
-  // no window.
+  // Posts window work to the main thread, where it runs whatever the page is doing; dropped when
+  // there is no window.
   void post(std::function<void()> f);
   bool resizable(const char* refusal) const;
 
@@ -78,9 +94,21 @@ class WebView final : public interfaces::Renderer {
   // Filled by the binding registry's Start before Run, read after "quorin:loaded": no overlap.
   std::vector<std::string> bindingCache_;
   std::atomic<bool> maximumSizeSet_ = false;
-  // Every post to the window goes through it. Made with the window, before any other thread
-  // posts.
-  std::unique_ptr<ScriptBatcher> batcher_;
+  // Every script for the page goes through it. Made with the window, before any other thread
+  // adds.
+  std::unique_ptr<ScriptQueue> scripts_;
+  // Counts the documents of the page; a confirmation of an older one never comes.
+  std::atomic<std::uint64_t> pageGeneration_ = 0;
+  struct Confirmation {
+    std::mutex mu;
+    std::condition_variable arrived;
+    bool confirmed = false;
+    bool abandoned = false;
+  };
+  std::mutex confirmationsLock_;
+  std::vector<std::weak_ptr<Confirmation>> confirmations_;
+  // Set on the main thread when the page kept dying; Run returns it.
+  Error gaveUp_;
   const std::string runtimeJS_;
   std::thread::id mainThread_;
 };

@@ -34,10 +34,6 @@ void keepForever(NativeWindow* w) {
   records->push_back(w);
 }
 
-void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_FINISHED) static_cast<NativeWindow*>(data)->pageLoaded = 1;
-}
-
 gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
                        gpointer) {
   return TRUE;  // no menu without developer tools
@@ -179,6 +175,8 @@ NativeWindow* nativeCreate(const NativeSettings& settings) {
   w->developerTools = settings.developerTools ? 1 : 0;
   w->messageHandler = handleMessage;
   w->notice = settings.notice;
+  w->onPage = settings.onPage;
+  w->restartUnresponsiveAfterMs = settings.restartUnresponsiveAfterMs;
   if (!gtk_init_check(nullptr, nullptr)) {
     delete w;
     return nullptr;
@@ -209,8 +207,8 @@ NativeWindow* nativeCreate(const NativeSettings& settings) {
   w->webView = createWebView(manager.get(), settings.automation);
   WebKitWebView* view = WEBKIT_WEB_VIEW(w->webView);
   connectPolicy(w);
+  connectPageLife(w);  // after the policy, whose load handler tells whether a page is the own
   webkit_web_view_load_uri(view, address);
-  connect(w->webView, "load-changed", onLoadChanged, w);
   gtk_container_add(GTK_CONTAINER(w->scroller), w->webView);
 
   if (w->developerTools) {
@@ -227,6 +225,14 @@ NativeWindow* nativeCreate(const NativeSettings& settings) {
 }
 
 std::vector<std::uintptr_t> nativeDestroy(NativeWindow* w) {
+  // A page stuck in a script would keep its process running after ours has ended.
+  if (w->webView && !webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(w->webView))) {
+    webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(w->webView));
+  }
+  if (w->unresponsiveTimer) g_source_remove(w->unresponsiveTimer);
+  w->unresponsiveTimer = 0;
+  w->onPage = nullptr;
+  dropHeldScripts(w);
   if (w->topWindow) gtk_widget_destroy(w->topWindow);
   std::vector<std::uintptr_t> dropped;
   while (auto* item = static_cast<WorkItem*>(g_async_queue_try_pop(w->workQueue))) {

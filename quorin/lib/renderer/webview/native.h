@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "quorin/lib/renderer/webview/webview.h"
+
 namespace quorin::renderer::webview {
 
 struct NativeWindow;
@@ -25,6 +27,15 @@ struct NativeSettings {
   // Log lines of the page policy: refused (warning) or not (info). Any thread.
   std::function<void(bool refused, const std::string& line)> notice;
   bool automation = false;  // see automation.h
+  std::function<void(const PageEvent&)> onPage;
+  int restartUnresponsiveAfterMs = 0;
+};
+
+// A script, or a stylesheet, for the page; `done` (if any) runs once it has run or never will.
+struct PageScript {
+  std::string text;
+  bool stylesheet = false;
+  std::function<void()> done;
 };
 
 // Creates, shows and centres the window and starts loading the page; nullptr when the toolkit
@@ -42,13 +53,9 @@ void nativeFocus(NativeWindow* w);
 void nativeSetFullscreen(NativeWindow* w, bool on);
 void nativeSetMinSize(NativeWindow* w, std::int32_t width, std::int32_t height);
 void nativeSetMaxSize(NativeWindow* w, std::int32_t width, std::int32_t height);
-// 0 when the script has run (its value and errors are dropped), -1 when it could not be started.
-int nativeEval(NativeWindow* w, const char* js);
-// Starts the script after the first page load, then waits only until at most `ahead` scripts
-// started this way are still running. The engine runs scripts in the order they were started.
-// 0, or -1 when there is no web view any more.
-int nativeEvalAhead(NativeWindow* w, const char* js, int ahead);
-void nativeInjectCSS(NativeWindow* w, const char* css);
+// Starts the script once the application's page has loaded, after those given before; never
+// waits. The engine runs scripts in the order they were started.
+void nativeEval(NativeWindow* w, PageScript script);
 // Fills result (room bytes, at least 1) with the chosen path, or leaves it empty.
 void nativeDialog(NativeWindow* w, int type, int flags, const char* title, const char* argument,
                   char* result, std::size_t room, const char* filter);

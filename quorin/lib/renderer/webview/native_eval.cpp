@@ -1,6 +1,8 @@
-// Script evaluation with a wait for completion, and stylesheet injection.
+// Script evaluation and stylesheet injection. Nothing here waits: a script goes to the engine
+// and its `done` runs when the engine reports it finished.
 
 #include <string>
+#include <utility>
 
 #include "quorin/lib/renderer/webview/gobject_ref.h"
 #include "quorin/lib/renderer/webview/native.h"
@@ -10,78 +12,55 @@
 namespace quorin::renderer::webview {
 namespace {
 
-// The script's value and any script error are dropped; only completion matters.
-void finishEvaluation(GObject* source, GAsyncResult* result) {
+// The script's value and any script error are dropped; only completion matters. Also called
+// when the engine gives up on it (the web process ended, the view is gone).
+void onEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
   GError* error = nullptr;
   GObjectRef<JSCValue> value(
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
   if (error) g_error_free(error);
+  if (*done) (*done)();
 }
 
-void onEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
-  finishEvaluation(source, result);
-  *static_cast<int*>(data) = 0;
-}
-
-void onEvaluatedAhead(GObject* source, GAsyncResult* result, gpointer data) {
-  finishEvaluation(source, result);
-  --static_cast<NativeWindow*>(data)->evaluationsAhead;
-}
-
-// Iterates until the first page load has finished; false when there is no web view any more.
-bool waitForPage(NativeWindow* w) {
-  while (w->pageLoaded == 0) {
-    if (!w->webView) return false;
-    g_main_context_iteration(nullptr, TRUE);
-  }
-  return w->webView != nullptr;
-}
-
-// Each evaluation has its own busy flag: evaluations nested in this wait (run by posted
-// functions) must not end it, nor be ended by it. The engine copies the script before this
-// returns.
-void startEvaluation(NativeWindow* w, const char* js, gssize length, int* scriptBusy) {
-  *scriptBusy = 1;
-  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(w->webView), js, length, nullptr, nullptr,
-                                      nullptr, onEvaluated, scriptBusy);
-}
-
-void waitForEvaluation(const int* scriptBusy) {
-  while (*scriptBusy == 1) g_main_context_iteration(nullptr, TRUE);
+void start(NativeWindow* w, PageScript script) {
+  auto* done = new std::function<void()>(std::move(script.done));
+  // The default stylesheet is half a megabyte: its script is built only once the page can take
+  // it, and gone as soon as the engine holds its own copy.
+  const std::string text = script.stylesheet ? styleScript(script.text.c_str()) : std::move(script.text);
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(w->webView), text.data(),
+                                      static_cast<gssize>(text.size()), nullptr, nullptr, nullptr,
+                                      onEvaluated, done);
 }
 
 }  // namespace
 
-int evaluateAndWait(NativeWindow* w, const char* js) {
-  if (!waitForPage(w)) return -1;
-  int scriptBusy = 1;
-  startEvaluation(w, js, -1, &scriptBusy);
-  waitForEvaluation(&scriptBusy);
-  return 0;
-}
-
-int nativeEval(NativeWindow* w, const char* js) { return evaluateAndWait(w, js); }
-
-// Started before the wait, so a script started by work run inside the wait cannot overtake it.
-int nativeEvalAhead(NativeWindow* w, const char* js, int ahead) {
-  if (!waitForPage(w)) return -1;
-  ++w->evaluationsAhead;
-  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(w->webView), js, -1, nullptr, nullptr,
-                                      nullptr, onEvaluatedAhead, w);
-  while (w->evaluationsAhead > ahead && w->webView) g_main_context_iteration(nullptr, TRUE);
-  return 0;
-}
-
-void nativeInjectCSS(NativeWindow* w, const char* css) {
-  if (!waitForPage(w)) return;
-  int scriptBusy = 1;
-  {
-    // Half a megabyte for the default stylesheet: built only once the page can take it, and gone
-    // as soon as the engine holds its own copy, not kept through the wait.
-    const std::string script = styleScript(css);
-    startEvaluation(w, script.data(), static_cast<gssize>(script.size()), &scriptBusy);
+void nativeEval(NativeWindow* w, PageScript script) {
+  if (!w->webView) {
+    if (script.done) script.done();
+    return;
   }
-  waitForEvaluation(&scriptBusy);
+  if (!w->pageLoaded) {
+    w->heldScripts.push_back(std::move(script));
+    return;
+  }
+  start(w, std::move(script));
+}
+
+void startHeldScripts(NativeWindow* w) {
+  while (w->pageLoaded && w->webView && !w->heldScripts.empty()) {
+    PageScript script = std::move(w->heldScripts.front());
+    w->heldScripts.pop_front();
+    start(w, std::move(script));
+  }
+}
+
+void dropHeldScripts(NativeWindow* w) {
+  std::deque<PageScript> dropped;
+  dropped.swap(w->heldScripts);
+  for (auto& script : dropped) {
+    if (script.done) script.done();
+  }
 }
 
 }  // namespace quorin::renderer::webview

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "quorin/lib/renderer/webview/gobject_ref.h"
+#include "quorin/lib/renderer/webview/native.h"
 #include "quorin/lib/renderer/webview/page_policy.h"
 
 namespace quorin::renderer::webview {
@@ -41,11 +42,22 @@ struct NativeWindow {
   // queue; atomic so that the memory model's checkers, which do not see that lock, see it too.
   std::atomic<std::int32_t> messagesInHand = 0;
   // Main thread only.
+  // The application's page has finished loading, and no other document has come since: scripts
+  // start at once. Otherwise they wait in heldScripts, and a new document drops them.
   std::int32_t pageLoaded = 0;
+  std::deque<PageScript> heldScripts;
   std::int32_t exitRequested = 0;
   std::int32_t minWidth = -1, minHeight = -1, maxWidth = -1, maxHeight = -1;
-  // Evaluations started by nativeEvalAhead whose completion has not arrived yet.
-  std::int32_t evaluationsAhead = 0;
+  // The page's life (page_life.cpp).
+  std::function<void(const PageEvent&)> onPage;
+  bool pageStartedOnce = false;
+  // Why the next document of the application's page replaces the last; empty: the page itself
+  // loaded it again.
+  std::string restartReason;
+  std::deque<std::int64_t> webProcessEnds;  // monotonic microseconds, the last minute's
+  int restartUnresponsiveAfterMs = 0;
+  guint unresponsiveTimer = 0;
+  bool endingUnresponsive = false;
   // The page policy (native_policy.h): what the window loaded, what counts as its own page, the
   // check of page messages, and where its log lines go (refused: warning, else info; any
   // thread).
@@ -77,8 +89,12 @@ struct WorkItem {
 // (see pageTexts), with the answers it starts.
 void queuePageText(NativeWindow* w, PageText text);
 
-// Runs the script and iterates the main loop until the engine reports it finished; waits for the
-// first page load before starting it. Returns 0, or -1 when there is no web view any more.
-int evaluateAndWait(NativeWindow* w, const char* js);
+// Main thread: the scripts waiting for the page start (it has loaded), or are dropped (another
+// document came; their `done` runs).
+void startHeldScripts(NativeWindow* w);
+void dropHeldScripts(NativeWindow* w);
+
+// Main thread: follows the page's life on the web view (page_life.cpp).
+void connectPageLife(NativeWindow* w);
 
 }  // namespace quorin::renderer::webview

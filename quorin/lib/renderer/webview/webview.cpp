@@ -36,19 +36,15 @@ class Webview final : public WebView {
 
   void Dispatch(std::function<void()> f) override { nativeDispatch(w_, registerWork(std::move(f))); }
 
-  Error Eval(const std::string& js) override {
-    if (nativeEval(w_, js.c_str()) == -1) return Error("evaluation failed");
-    return {};
-  }
-
-  Error EvalAhead(const std::string& js, int ahead) override {
-    if (nativeEvalAhead(w_, js.c_str(), ahead) == -1) return Error("evaluation failed");
-    return {};
+  void Eval(const std::string& js, std::function<void()> done) override {
+    nativeEval(w_, {js, false, std::move(done)});
   }
 
   void Exit() override {}
   void Focus() override { nativeFocus(w_); }
-  void InjectCSS(const std::string& css) override { nativeInjectCSS(w_, css.c_str()); }
+  void InjectCSS(const std::string& css, std::function<void()> done) override {
+    nativeEval(w_, {css, true, std::move(done)});
+  }
   bool Loop(bool blocking) override { return nativeLoop(w_, blocking); }
 
   void Run() override {
@@ -84,6 +80,8 @@ std::expected<std::unique_ptr<WebView>, Error> NewWebview(WindowSettings setting
   native.allowedOrigins = settings.AllowedOrigins;
   native.notice = std::move(settings.OnNotice);
   native.automation = settings.Automation;
+  native.onPage = std::move(settings.OnPage);
+  native.restartUnresponsiveAfterMs = settings.RestartUnresponsiveAfterMs;
   NativeWindow* handle = nativeCreate(native);
   if (!handle) return std::unexpected(Error("cannot open a window: no display"));
   auto window = std::make_unique<Webview>(handle);

@@ -28,6 +28,28 @@ inline constexpr int KindError = 6;
 
 class WebView;
 
+// What happens to the page of the window, as the engine reports it.
+struct PageEvent {
+  enum class Kind {
+    // The application's page has a new document: the first, or one that replaces the page that
+    // was there (`reason`: "reloaded", "replaced" after another document took the main frame,
+    // or why the web process ended: "crashed", "memory-limit", "terminated", "unresponsive").
+    // Scripts given to Eval run in it once it has loaded.
+    Started,
+    // The engine's web process ended (`reason` as above); the page is loaded again unless it
+    // ended too often (GaveUp).
+    Ended,
+    // The page has stopped answering the engine (a script that never ends), or answers again.
+    Unresponsive,
+    Responsive,
+    // The web process ended for the third time within a minute; the page is not loaded again.
+    GaveUp,
+  };
+  Kind kind = Kind::Started;
+  bool first = false;  // Started: the window's first page
+  std::string reason;
+};
+
 // Receives every text the page posts to its "external" channel. Main thread.
 using ExternalInvokeCallbackFunc = std::function<void(WebView* window, const std::string& data)>;
 
@@ -50,6 +72,11 @@ struct WindowSettings {
   // One line per refusal (refused: true) and per address handed to the desktop's opener. Main
   // thread, except the opener's failures, which come from a task.
   std::function<void(bool refused, const std::string& line)> OnNotice;
+  // Every PageEvent, on the main thread.
+  std::function<void(const PageEvent& event)> OnPage;
+  // Milliseconds the page may stay unresponsive before its web process is ended and the page is
+  // loaded again; 0: it waits for ever.
+  int RestartUnresponsiveAfterMs = 0;
 };
 
 // The window contract. Operations marked "Main thread only." must run on the main thread; other
@@ -65,17 +92,19 @@ class WebView {
   // Any thread. Queues f to run once on the main thread, after every function queued before it;
   // f never runs inside this call, also on the main thread.
   virtual void Dispatch(std::function<void()> f) = 0;
-  // Main thread only. Waits for the first page load to finish, then for the script to run.
-  virtual Error Eval(const std::string& js) = 0;
-  // Main thread only. Like Eval, but returns once at most `ahead` scripts given to EvalAhead are
-  // still running, this one included. Scripts given to Eval and EvalAhead run in the order given.
-  virtual Error EvalAhead(const std::string& js, int ahead) = 0;
+  // Main thread only; never waits. Hands the script to the engine once the application's page
+  // has loaded (until then it is held), after every script and stylesheet given before. `done`,
+  // if given, runs on the main thread once the engine has finished the script (its value and
+  // errors are dropped) or once it never will: the document it was meant for is gone, the web
+  // process ended, or the window is gone.
+  virtual void Eval(const std::string& js, std::function<void()> done) = 0;
   // Does nothing.
   virtual void Exit() = 0;
   // Main thread only.
   virtual void Focus() = 0;
-  // Main thread only. Appends a style element holding the stylesheet; waits like Eval.
-  virtual void InjectCSS(const std::string& css) = 0;
+  // Main thread only. Appends a style element holding the stylesheet; in order with Eval, and
+  // like it never waits.
+  virtual void InjectCSS(const std::string& css, std::function<void()> done) = 0;
   // Main thread only. One main-loop iteration; true while the loop is to continue.
   virtual bool Loop(bool blocking) = 0;
   // Main thread only. Iterates until the window is closed or Terminate is called.

@@ -97,7 +97,7 @@ class WindowTest : public ::testing::Test {
   // Evaluates `js`, which posts one message, and returns that message.
   std::string Ask(const std::string& js) {
     std::size_t before = messages_.size();
-    window_->Dispatch([this, js] { EXPECT_FALSE(window_->Eval(js)); });
+    window_->Dispatch([this, js] { window_->Eval(js, {}); });
     if (!RunUntil([&] { return messages_.size() > before; })) return "<no message>";
     return messages_[before];
   }
@@ -146,82 +146,85 @@ TEST_F(WindowTest, DispatchOnTheMainThreadRunsLaterNotInline) {
   EXPECT_EQ(order, (std::vector<std::string>{"first returned", "second"}));
 }
 
-TEST_F(WindowTest, EvalBeforeTheLoadFinishedWaitsForTheLoad) {
+TEST_F(WindowTest, EvalBeforeTheLoadIsHeldUntilTheLoad) {
   Open({});
-  // Not inside Run: Eval itself iterates until the page has loaded and the script has run.
-  EXPECT_FALSE(window_->Eval(
-      "window.external.invoke('marker:' + !!document.getElementById('marker'))"));
-  ASSERT_TRUE(RunUntil([&] { return !messages_.empty(); }));
+  // Not inside Run, and the page has not loaded: the script waits for it, the call does not.
+  bool done = false;
+  window_->Eval("window.external.invoke('marker:' + !!document.getElementById('marker'))",
+                [&] { done = true; });
+  EXPECT_FALSE(done);
+  ASSERT_TRUE(RunUntil([&] { return done && !messages_.empty(); }));
   EXPECT_EQ(messages_[0], "marker:true");
 }
 
-// A function posted by a waiting one runs inside that wait; its own Eval must still wait for its
-// own script, not for the first one to finish.
-TEST_F(WindowTest, NestedEvalWaitsForItsOwnScript) {
+// The main thread never waits for the page: a slow script is handed over and the call returns;
+// its `done` comes once it has run, and posted work runs meanwhile.
+TEST_F(WindowTest, EvalNeverWaitsForTheScript) {
   Open({});
-  ASSERT_EQ(Ask("window.external.invoke('loaded')"), "loaded");  // no wait for the load below
+  ASSERT_EQ(Ask("window.external.invoke('loaded')"), "loaded");
   messages_.clear();
-  bool innerHeard = false, done = false;
+  bool done = false, returned = false, workRan = false;
   window_->Dispatch([&] {
-    window_->Dispatch([&] {
-      EXPECT_FALSE(window_->Eval(
-          "var t=Date.now();while(Date.now()-t<300){};window.external.invoke('inner')"));
-      innerHeard = std::find(messages_.begin(), messages_.end(), "inner") != messages_.end();
-    });
-    EXPECT_FALSE(window_->Eval(
-        "var t=Date.now();while(Date.now()-t<300){};window.external.invoke('outer')"));
-    done = true;
+    window_->Eval("var t=Date.now();while(Date.now()-t<300){};window.external.invoke('slow')",
+                  [&] {
+                    EXPECT_EQ(messages_, std::vector<std::string>{"slow"});
+                    done = true;
+                  });
+    returned = true;
+    EXPECT_TRUE(messages_.empty());
+    window_->Dispatch([&] { workRan = true; });
   });
   ASSERT_TRUE(RunUntil([&] { return done; }));
-  EXPECT_TRUE(innerHeard);
-  EXPECT_EQ(messages_, (std::vector<std::string>{"outer", "inner"}));
+  EXPECT_TRUE(returned);
+  EXPECT_TRUE(workRan);
 }
 
-// Scripts not waited for still run in the order given, among those that are, and one that
-// throws stops none of the others. A script given while an earlier one waits (by work posted
-// inside that wait) must not overtake it.
-TEST_F(WindowTest, ScriptsRunAheadInTheOrderGiven) {
+// Scripts and stylesheets run in the order given, none waited for, and one that throws stops
+// none of the others; each `done` comes in that order.
+TEST_F(WindowTest, ScriptsRunInTheOrderGiven) {
   Open({});
   ASSERT_EQ(Ask("window.external.invoke('loaded')"), "loaded");
   messages_.clear();
   const std::string slow = "var t=Date.now();while(Date.now()-t<200){};";
-  bool done = false;
+  std::vector<int> finished;
   window_->Dispatch([&] {
-    EXPECT_FALSE(window_->EvalAhead("window.external.invoke('1')", 2));
-    EXPECT_FALSE(window_->EvalAhead("throw new Error('no')", 2));
-    EXPECT_FALSE(window_->Eval("window.external.invoke('2')"));
-    EXPECT_FALSE(window_->EvalAhead("window.external.invoke('3')", 2));
+    window_->Eval(slow + "window.external.invoke('1')", [&] { finished.push_back(1); });
+    window_->Eval("throw new Error('no')", [&] { finished.push_back(2); });
+    window_->InjectCSS("#marker{order:7}", [&] { finished.push_back(3); });
+    window_->Eval("window.external.invoke('2:' + getComputedStyle(marker).order)",
+                  [&] { finished.push_back(4); });
     window_->Dispatch([&] {
-      EXPECT_FALSE(window_->EvalAhead("window.external.invoke('5')", 2));
-      done = true;
+      window_->Eval("window.external.invoke('3')", [&] { finished.push_back(5); });
     });
-    // Waits until it has run itself; the function above runs inside that wait.
-    EXPECT_FALSE(window_->EvalAhead(slow + "window.external.invoke('4')", 0));
   });
-  ASSERT_TRUE(RunUntil([&] { return done && messages_.size() >= 5; }));
-  EXPECT_EQ(messages_, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+  ASSERT_TRUE(RunUntil([&] { return finished.size() == 5; }));
+  EXPECT_EQ(messages_, (std::vector<std::string>{"1", "2:7", "3"}));
+  EXPECT_EQ(finished, (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
-// After `ahead` + 1 scripts given to EvalAhead, the first cannot be running any more: a slow first
-// script has posted its message by the time the last call returns.
-TEST_F(WindowTest, EvalAheadLetsAtMostAheadRun) {
-  Open({});
+// A new document of the page (after another took the main frame) is reported; scripts meant for
+// the old one never run in the new one: they ran before it came, or are dropped.
+TEST_F(WindowTest, ANewDocumentOfThePageIsReportedAndGetsNoOldScripts) {
+  std::vector<std::string> timeline;  // page events and messages, main thread only
+  WindowSettings settings;
+  settings.OnPage = [&](const PageEvent& e) {
+    timeline.push_back("page " + std::to_string(static_cast<int>(e.kind)) +
+                       (e.first ? " first" : "") + (e.reason.empty() ? "" : " " + e.reason));
+  };
+  Open(settings);
+  onMessage_ = [&](const std::string& text) { timeline.push_back(text); };
   ASSERT_EQ(Ask("window.external.invoke('loaded')"), "loaded");
-  const std::string slow =
-      "var t=Date.now();while(Date.now()-t<150){};window.external.invoke('slow')";
-  for (int ahead : {1, 2, 3, 4}) {
-    SCOPED_TRACE("ahead " + std::to_string(ahead));
-    messages_.clear();
-    bool heard = false, done = false;
-    window_->Dispatch([&] {
-      EXPECT_FALSE(window_->EvalAhead(slow, ahead));
-      for (int i = 0; i < ahead; ++i) EXPECT_FALSE(window_->EvalAhead("1+1", ahead));
-      heard = std::find(messages_.begin(), messages_.end(), "slow") != messages_.end();
-      done = true;
-    });
-    ASSERT_TRUE(RunUntil([&] { return done; }));
-    EXPECT_TRUE(heard);
-  }
+  int done = 0;
+  window_->Dispatch([&] {
+    window_->Eval("location.href = 'about:blank'", {});
+    for (int i = 0; i < 20; ++i) window_->Eval("window.external.invoke('old')", [&] { ++done; });
+  });
+  ASSERT_TRUE(RunUntil([&] { return timeline.size() >= 3 && timeline.back() == "page 0 replaced"; }));
+  ASSERT_TRUE(RunUntil([&] { return done == 20; }));
+  EXPECT_EQ(Ask("window.external.invoke('new')"), "new");
+  EXPECT_EQ(timeline.front(), "page 0 first");
+  const auto restarted = std::find(timeline.begin(), timeline.end(), "page 0 replaced");
+  EXPECT_EQ(std::vector<std::string>(restarted + 1, timeline.end()), std::vector<std::string>{"new"});
 }
 
 // Work posted from another thread while the window handles a page message runs when the handler
@@ -240,8 +243,9 @@ TEST_F(WindowTest, WorkPostedWhileAPageMessageIsHandledRuns) {
   // Sent by the page on its own, so that the message arrives in the main loop itself, not inside
   // the run of posted work that a later post would join.
   window_->Dispatch([this] {
-    EXPECT_FALSE(window_->Eval("setTimeout(function(){window.external.invoke('a')},50);"
-                               "setTimeout(function(){window.external.invoke('b')},100)"));
+    window_->Eval("setTimeout(function(){window.external.invoke('a')},50);"
+                  "setTimeout(function(){window.external.invoke('b')},100)",
+                  {});
   });
   // Bounded without posting: a function posted behind a stuck one would be stuck too.
   const auto until = std::chrono::steady_clock::now() + 10s;
@@ -253,7 +257,7 @@ TEST_F(WindowTest, WorkPostedWhileAPageMessageIsHandledRuns) {
 TEST_F(WindowTest, InjectedStylesheetArrivesIntact) {
   Open({});
   const std::string css = "a{content:'<x>'}\tb{content:\"\\201C\"} /* caf\xc3\xa9 */";
-  window_->Dispatch([&] { window_->InjectCSS(css); });
+  window_->Dispatch([&] { window_->InjectCSS(css, {}); });
   std::string got = Ask(
       "var s=document.querySelectorAll('style');var n=s[s.length-1];"
       "window.external.invoke(n.getAttribute('type')+'|'+(n.parentNode===document.head)+'|'+"
@@ -267,7 +271,8 @@ TEST_F(WindowTest, NonASCIIStylesheetTextReadsBackExactly) {
   Open({});
   const std::string text = "\xc3\xa9 \xe2\x86\x92 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 \\\"<&>";
   window_->Dispatch([&] {
-    window_->InjectCSS("#marker::before{content:'" + text + "';font-family:'Caf\xc3\xa9 Sans',serif}");
+    window_->InjectCSS("#marker::before{content:'" + text + "';font-family:'Caf\xc3\xa9 Sans',serif}",
+                       {});
   });
   const std::string got = Ask(
       "var m=document.getElementById('marker');var st=getComputedStyle(m,'::before');"
@@ -322,14 +327,15 @@ TEST_F(WindowTest, MessagesOfOneTurnArriveAloneAndInOrder) {
   Open({});
   const std::size_t before = messages_.size();
   window_->Dispatch([this] {
-    EXPECT_FALSE(window_->Eval(
+    window_->Eval(
         "for (var i = 0; i < 500; i++) window.external.invoke('m' + i);"
         "window.external.invoke(7); window.external.invoke('a\\u0000b');"
         "window.external.invoke('after nul'); window.external.invoke('x\\ud800y');"
         "window.external.invoke('\\u00e9\\ud83d\\ude42'); window.external.invoke('');"
         "window.external.invoke('L'.repeat(70000)); window.external.invoke('after long');"
         "for (var j = 0; j < 20; j++) window.external.invoke(j + 'J'.repeat(60000));"
-        "window.external.invoke(undefined); window.external.invoke('last');"));
+        "window.external.invoke(undefined); window.external.invoke('last');",
+        {});
   });
   std::vector<std::string> want;
   for (int i = 0; i < 500; ++i) want.push_back("m" + std::to_string(i));
@@ -358,7 +364,7 @@ TEST_F(WindowTest, AnotherDocumentInTheMainFrameMakesWayForTheApplicationsPage) 
       "loaded')</script></body></html>";
   Open(settings);
   ASSERT_TRUE(RunUntil([&] { return messages_.size() == 1; }));
-  window_->Dispatch([this] { EXPECT_FALSE(window_->Eval("location.href = 'about:blank'")); });
+  window_->Dispatch([this] { window_->Eval("location.href = 'about:blank'", {}); });
   ASSERT_TRUE(RunUntil([&] { return messages_.size() == 2; }));
   EXPECT_EQ(messages_, (std::vector<std::string>{"page loaded", "page loaded"}));
   EXPECT_NE(std::find(notices_.begin(), notices_.end(),

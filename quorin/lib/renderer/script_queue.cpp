@@ -1,0 +1,91 @@
+#include "quorin/lib/renderer/script_queue.h"
+
+#include <utility>
+#include <vector>
+
+#include "quorin/lib/renderer/page_scripts.h"
+
+namespace quorin::renderer {
+
+ScriptQueue::ScriptQueue(DispatchFunc dispatch, EvaluateFunc evaluate, Limits limits)
+    : dispatch_(std::move(dispatch)), evaluate_(std::move(evaluate)), limits_(limits) {}
+
+void ScriptQueue::add(Entry entry) {
+  std::unique_lock lock(lock_);
+  // The main thread must not wait: it is the one that makes room.
+  if (std::this_thread::get_id() != mainThread_) {
+    room_.wait(lock, [this] { return closed_ || waitingBytes_ < limits_.bytes; });
+  }
+  if (closed_) return;
+  waitingBytes_ += entry.text.size();
+  waiting_.push_back(std::move(entry));
+  // With the engine full, the next finished evaluation takes it.
+  const bool queuePump = !pumpQueued_ && inEngine_ < limits_.inEngine;
+  if (queuePump) pumpQueued_ = true;
+  lock.unlock();
+  if (queuePump) dispatch_([this] { pump(); });
+}
+
+ScriptQueue::Entry ScriptQueue::takeNext() {
+  Entry first = std::move(waiting_.front());
+  waiting_.pop_front();
+  waitingBytes_ -= first.text.size();
+  if (first.kind != Kind::Batchable || waiting_.empty() ||
+      waiting_.front().kind != Kind::Batchable) {
+    return first;
+  }
+  std::vector<std::string> scripts{std::move(first.text)};
+  while (!waiting_.empty() && waiting_.front().kind == Kind::Batchable) {
+    waitingBytes_ -= waiting_.front().text.size();
+    scripts.push_back(std::move(waiting_.front().text));
+    waiting_.pop_front();
+  }
+  return {batchScript(scripts), Kind::Batchable};
+}
+
+void ScriptQueue::pump() {
+  std::unique_lock lock(lock_);
+  pumpQueued_ = false;
+  // A finished evaluation reported inside evaluate_ (no page to run it) only frees its place: this
+  // loop goes on, instead of a pump nested in it.
+  if (pumping_) return;
+  pumping_ = true;
+  while (!closed_ && inEngine_ < limits_.inEngine && !waiting_.empty()) {
+    Entry next = takeNext();
+    ++inEngine_;
+    lock.unlock();
+    room_.notify_all();
+    evaluate_(next.text, next.kind == Kind::Stylesheet, [this] { finished(); });
+    lock.lock();
+  }
+  pumping_ = false;
+}
+
+void ScriptQueue::finished() {
+  {
+    std::lock_guard lock(lock_);
+    --inEngine_;
+  }
+  pump();
+}
+
+void ScriptQueue::Drop() {
+  {
+    std::lock_guard lock(lock_);
+    waiting_.clear();
+    waitingBytes_ = 0;
+  }
+  room_.notify_all();
+}
+
+void ScriptQueue::Close() {
+  {
+    std::lock_guard lock(lock_);
+    closed_ = true;
+    waiting_.clear();
+    waitingBytes_ = 0;
+  }
+  room_.notify_all();
+}
+
+}  // namespace quorin::renderer
