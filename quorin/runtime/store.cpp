@@ -24,6 +24,12 @@ void StoreCore::listenForPageUpdates(interfaces::EventCallback listener) const {
   events_.On(kFrontendUpdate + name_, std::move(listener));
 }
 
+void StoreCore::listenForPageRestarts(interfaces::EventCallback restarted,
+                                      interfaces::EventCallback ready) const {
+  events_.On("quorin:page-restarted", std::move(restarted));
+  events_.On("quorin:ready", std::move(ready));
+}
+
 std::expected<Value, Error> StoreCore::readPageUpdate(const List& data) {
   // The page sends one JSON text; when its value is undefined the data holds a null instead.
   if (data.empty()) return std::unexpected(Error("invalid data in store update: expected a JSON text, got nothing"));

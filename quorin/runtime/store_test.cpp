@@ -126,6 +126,24 @@ TEST_F(StoreTest, PageUpdateIsStoredNotifiedAndNotEchoed) {
   EXPECT_TRUE(events_.emitted().empty());
 }
 
+// A page that starts again makes its stores anew with their first values; the backend's value
+// it had before goes back to it (and the subscribers) once it is ready. A first page is not.
+TEST_F(StoreTest, APageThatStartsAgainGetsTheBackendsValueBack) {
+  auto store = rt_->Store.New("counter", 0);
+  events_.Fire("quorin:ready", {});
+  EXPECT_TRUE(events_.emitted().empty());
+  ASSERT_FALSE(store->Set(41));
+  events_.Fire("quorin:page-restarted", {"crashed"});
+  events_.Fire(kFromPage, {"0"});  // the new page's Store.New('counter', 0)
+  EXPECT_EQ(store->Get(), 0);
+  events_.Fire("quorin:ready", {});
+  EXPECT_EQ(store->Get(), 41);
+  EXPECT_EQ(events_.emitted().back(), (Emitted{kToPage, {"41"}}));
+  const auto sent = events_.emitted().size();
+  events_.Fire("quorin:ready", {});  // once only
+  EXPECT_EQ(events_.emitted().size(), sent);
+}
+
 TEST_F(StoreTest, PageNullGivesTheZeroValue) {
   struct Case {
     const char* name;
