@@ -5,7 +5,8 @@
 // - Push blocks while `item_capacity` items are queued; nothing is ever dropped.
 // - PushStop with stop capacity 0 is a hand-over: it returns only once the worker has taken the
 //   signal. With capacity N > 0 it returns as soon as the signal is queued (blocking while N are).
-// - Next returns whichever lane is ready; when both are, either may be taken (items first here).
+// - Next returns the items queued before a stop signal, then the signal: items pushed after it
+//   wait behind it, so that a producer that never pauses cannot keep a worker from stopping.
 //
 // Any thread.
 
@@ -38,6 +39,7 @@ class WorkQueue {
       // Hand-over: wait for a free slot of one, then until the worker has taken it.
       waitForSpace(lock, [&] { return stops_ == 0; });
       ++stops_;
+      itemsAheadOfStops_.push_back(items_.size());
       const auto ticket = ++stops_pushed_;
       wakeTaker();
       waitForSpace(lock, [&] { return stops_taken_ >= ticket; });
@@ -45,6 +47,7 @@ class WorkQueue {
     }
     waitForSpace(lock, [&] { return stops_ < stop_capacity_; });
     ++stops_;
+    itemsAheadOfStops_.push_back(items_.size());
     ++stops_pushed_;
     wakeTaker();
   }
@@ -57,13 +60,15 @@ class WorkQueue {
       ready_.wait(lock, [&] { return stops_ > 0 || !items_.empty(); });
       --takers_waiting_;
     }
-    if (!items_.empty()) {
+    if (!items_.empty() && (stops_ == 0 || itemsAheadOfStops_.front() > 0)) {
       T item = std::move(items_.front());
       items_.pop_front();
+      for (auto& ahead : itemsAheadOfStops_) --ahead;
       wakeSenders();
       return item;
     }
     --stops_;
+    itemsAheadOfStops_.pop_front();
     ++stops_taken_;
     wakeSenders();
     return std::nullopt;
@@ -99,6 +104,8 @@ class WorkQueue {
   std::condition_variable space_;  // an item or a stop was taken
   std::deque<T> items_;
   std::size_t stops_ = 0;
+  // For each stop signal, in order: how many items were queued before it and are still there.
+  std::deque<std::size_t> itemsAheadOfStops_;
   std::size_t takers_waiting_ = 0;
   std::size_t senders_waiting_ = 0;
   unsigned long long stops_pushed_ = 0;

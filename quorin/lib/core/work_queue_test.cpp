@@ -52,6 +52,20 @@ TEST(WorkQueueTest, StopWithCapacityOneDoesNotWaitForWorker) {
   EXPECT_EQ(queue.Next(), std::nullopt);
 }
 
+// A producer that never pauses cannot hold the stop back: the items before it are taken, then
+// the stop, whatever came after it.
+TEST(WorkQueueTest, StopComesAfterTheItemsBeforeItNotThoseAfter) {
+  WorkQueue<int> queue(10, 1);
+  queue.Push(1);
+  queue.Push(2);
+  queue.PushStop();
+  queue.Push(3);
+  EXPECT_EQ(queue.Next(), 1);
+  EXPECT_EQ(queue.Next(), 2);
+  EXPECT_EQ(queue.Next(), std::nullopt);
+  EXPECT_EQ(queue.Next(), 3);
+}
+
 TEST(TaskTest, BlockedTaskDoesNotStarveOthers) {
   std::mutex mu;
   std::condition_variable cv;

@@ -14,9 +14,17 @@ void ScriptQueue::add(Entry entry) {
   std::unique_lock lock(lock_);
   // The main thread must not wait: it is the one that makes room.
   if (std::this_thread::get_id() != mainThread_) {
-    room_.wait(lock, [this] { return closed_ || waitingBytes_ < limits_.bytes; });
+    room_.wait(lock,
+               [this] { return closed_ || pageStuck_ || waitingBytes_ < limits_.bytes; });
   }
   if (closed_) return;
+  if (pageStuck_ && waitingBytes_ >= limits_.bytes && std::this_thread::get_id() != mainThread_) {
+    const bool first = !droppedSinceStuck_;
+    droppedSinceStuck_ = true;
+    lock.unlock();
+    if (first && onFirstDrop_) onFirstDrop_();
+    return;
+  }
   waitingBytes_ += entry.text.size();
   waiting_.push_back(std::move(entry));
   // With the engine full, the next finished evaluation takes it.
@@ -67,6 +75,15 @@ void ScriptQueue::finished() {
     --inEngine_;
   }
   pump();
+}
+
+void ScriptQueue::SetPageStuck(bool stuck) {
+  {
+    std::lock_guard lock(lock_);
+    pageStuck_ = stuck;
+    droppedSinceStuck_ = false;
+  }
+  room_.notify_all();
 }
 
 void ScriptQueue::Drop() {

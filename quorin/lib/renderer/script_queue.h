@@ -10,8 +10,10 @@
 //
 // A page that stops running scripts (an endless loop) leaves the queue full: then Add blocks its
 // caller, unless it runs on the main thread, until the page takes scripts again, the page is
-// replaced (Drop) or the window has ended (Close). Nothing the page does makes the queue hold more
-// than its budget plus one script.
+// replaced (Drop) or the window has ended (Close). Once the page is known not to respond
+// (SetPageStuck), a full queue drops what comes instead, so that the event hub and the calls that
+// deliver to the page go on for the backend. Nothing the page does makes the queue hold more than
+// its budget plus one script.
 //
 // Add, Drop and Close: any thread. The evaluate function runs on the main thread.
 
@@ -57,6 +59,11 @@ class ScriptQueue {
   // dropped at once.
   void Close();
 
+  // The page does not respond (true) or does again. While it does not, what finds the queue full
+  // is dropped; `onDrop` (any thread, lock released) is told of the first such script each time.
+  void SetPageStuck(bool stuck);
+  void OnFirstDrop(std::function<void()> onDrop) { onFirstDrop_ = std::move(onDrop); }
+
   // Main thread: records the thread whose Add never blocks. Called once, before other threads add.
   void SetMainThread(std::thread::id id) { mainThread_ = id; }
 
@@ -88,6 +95,9 @@ class ScriptQueue {
   bool pumpQueued_ = false;
   bool pumping_ = false;  // main thread only, but kept under lock_ with the rest
   bool closed_ = false;
+  bool pageStuck_ = false;
+  bool droppedSinceStuck_ = false;
+  std::function<void()> onFirstDrop_;  // set before other threads add
 };
 
 }  // namespace quorin::renderer

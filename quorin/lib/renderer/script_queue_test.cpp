@@ -152,5 +152,30 @@ TEST_F(ScriptQueueBudgetTest, AddWaitsForRoomOffTheMainThreadOnly) {
   EXPECT_EQ(evaluated_.size(), 2u);
 }
 
+// Once the page is known not to respond, a full queue drops instead of holding its callers up;
+// the first drop is told once. A page that answers again makes callers wait again.
+TEST_F(ScriptQueueBudgetTest, AStuckPageMakesAFullQueueDropInsteadOfWait) {
+  int told = 0;
+  queue_.OnFirstDrop([&] { ++told; });
+  queue_.Add("busy");
+  RunPosted();
+  queue_.Add(std::string(150, 'm'));
+  std::thread waiting([&] { queue_.Add("waited"); });
+  std::this_thread::sleep_for(20ms);
+  queue_.SetPageStuck(true);
+  waiting.join();  // let go, and dropped
+  std::thread([&] {
+    queue_.Add("dropped 1");
+    queue_.Add("dropped 2");
+  }).join();
+  EXPECT_EQ(told, 1);
+  queue_.SetPageStuck(false);
+  FinishOldest();
+  RunPosted();
+  FinishOldest();
+  RunPosted();
+  EXPECT_EQ(evaluated_, (std::vector<std::string>{"eval busy", "eval " + std::string(150, 'm')}));
+}
+
 }  // namespace
 }  // namespace quorin::renderer

@@ -89,6 +89,9 @@ Error WebView::Initialise(interfaces::AppConfig* config, interfaces::IPCManager*
         }
       });
   scripts_->SetMainThread(mainThread_);
+  scripts_->OnFirstDrop([log = log_] {
+    log->Warn("The page does not respond: what is sent to it past the queue's bound is dropped");
+  });
 
   // Twice, through the guards, so that each limit is applied knowing the other.
   for (int pass = 0; pass < 2; ++pass) {
@@ -126,6 +129,7 @@ void WebView::onPage(const webview::PageEvent& event) {
   using Kind = webview::PageEvent::Kind;
   switch (event.kind) {
     case Kind::Started:
+      scripts_->SetPageStuck(false);
       if (!event.first) {
         forgetPage();
         log_->Warnf("The page started again (%s): loading the runtime and the application again",
@@ -141,10 +145,12 @@ void WebView::onPage(const webview::PageEvent& event) {
       break;
     case Kind::Unresponsive:
       log_->Warn("The page does not respond");
+      scripts_->SetPageStuck(true);
       emitLater("quorin:page-unresponsive", "");
       break;
     case Kind::Responsive:
       log_->Info("The page responds again");
+      scripts_->SetPageStuck(false);
       emitLater("quorin:page-responsive", "");
       break;
     case Kind::GaveUp:

@@ -225,13 +225,7 @@ NativeWindow* nativeCreate(const NativeSettings& settings) {
 }
 
 std::vector<std::uintptr_t> nativeDestroy(NativeWindow* w) {
-  // A page stuck in a script would keep its process running after ours has ended.
-  if (w->webView && !webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(w->webView))) {
-    webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(w->webView));
-  }
-  if (w->unresponsiveTimer) g_source_remove(w->unresponsiveTimer);
-  w->unresponsiveTimer = 0;
-  w->onPage = nullptr;
+  stopPageLife(w);
   dropHeldScripts(w);
   if (w->topWindow) gtk_widget_destroy(w->topWindow);
   std::vector<std::uintptr_t> dropped;
@@ -245,7 +239,12 @@ std::vector<std::uintptr_t> nativeDestroy(NativeWindow* w) {
 
 bool nativeLoop(NativeWindow* w, bool blocking) {
   gtk_main_iteration_do(blocking ? TRUE : FALSE);
-  return w->exitRequested == 0;
+  if (w->exitRequested == 0) return true;
+  // A page stuck in a script would keep its process running after ours has ended.
+  if (w->webView && !w->reportedResponsive) {
+    webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(w->webView));
+  }
+  return false;
 }
 
 void nativeTerminate(NativeWindow* w) { w->exitRequested = 1; }

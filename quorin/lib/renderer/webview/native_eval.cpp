@@ -14,17 +14,25 @@ namespace {
 
 // The script's value and any script error are dropped; only completion matters. Also called
 // when the engine gives up on it (the web process ended, the view is gone).
+struct Evaluation {
+  NativeWindow* w;
+  std::uint64_t generation;
+  std::function<void()> done;
+};
+
 void onEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
+  std::unique_ptr<Evaluation> evaluation(static_cast<Evaluation*>(data));
   GError* error = nullptr;
   GObjectRef<JSCValue> value(
       webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
   if (error) g_error_free(error);
-  if (*done) (*done)();
+  evaluationFinished(evaluation->w, evaluation->generation);
+  if (evaluation->done) evaluation->done();
 }
 
 void start(NativeWindow* w, PageScript script) {
-  auto* done = new std::function<void()>(std::move(script.done));
+  evaluationStarted(w);
+  auto* done = new Evaluation{w, w->evaluationGeneration, std::move(script.done)};
   // The default stylesheet is half a megabyte: its script is built only once the page can take
   // it, and gone as soon as the engine holds its own copy.
   const std::string text = script.stylesheet ? styleScript(script.text.c_str()) : std::move(script.text);

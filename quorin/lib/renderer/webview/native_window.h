@@ -58,6 +58,17 @@ struct NativeWindow {
   int restartUnresponsiveAfterMs = 0;
   guint unresponsiveTimer = 0;
   bool endingUnresponsive = false;
+  // Whether the page answers: the engine's report (input it could not deliver) and our own
+  // (a script of ours that has not finished for a while); reported is what the window last said.
+  bool engineResponsive = true;
+  bool scriptStuck = false;
+  bool reportedResponsive = true;
+  // Evaluations in the engine of the current web process, oldest first; frontSince is when the
+  // oldest became the oldest (monotonic microseconds).
+  std::uint64_t evaluationGeneration = 0;
+  std::size_t evaluationsInEngine = 0;
+  std::int64_t frontSince = 0;
+  guint stuckTimer = 0;
   // The page policy (native_policy.h): what the window loaded, what counts as its own page, the
   // check of page messages, and where its log lines go (refused: warning, else info; any
   // thread).
@@ -96,5 +107,10 @@ void dropHeldScripts(NativeWindow* w);
 
 // Main thread: follows the page's life on the web view (page_life.cpp).
 void connectPageLife(NativeWindow* w);
+// Main thread: an evaluation was handed to the engine, or has finished (of that generation).
+void evaluationStarted(NativeWindow* w);
+void evaluationFinished(NativeWindow* w, std::uint64_t generation);
+// Main thread: stops watching the page, before the web view goes.
+void stopPageLife(NativeWindow* w);
 
 }  // namespace quorin::renderer::webview

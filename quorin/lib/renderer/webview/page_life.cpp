@@ -5,6 +5,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "quorin/lib/renderer/webview/native_window.h"
@@ -14,6 +15,13 @@ namespace {
 
 constexpr std::int64_t kEndsWindowUs = 60 * G_USEC_PER_SEC;
 constexpr std::size_t kEndsBeforeGivingUp = 3;
+// A script of ours that has not finished after this long means a page stuck in a script of its
+// own: the engine, which waits as long before it reports a page that does not take input, only
+// looks when there is input.
+constexpr std::int64_t kStuckAfterUs = 3 * G_USEC_PER_SEC;
+
+void forgetEvaluations(NativeWindow* w);
+void cancel(guint& source);
 
 void tellPage(NativeWindow* w, PageEvent event) {
   if (w->onPage) w->onPage(event);
@@ -58,11 +66,10 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
   auto* w = static_cast<NativeWindow*>(data);
   const std::string reason = reasonOf(w, why);
   w->endingUnresponsive = false;
-  if (w->unresponsiveTimer) {
-    g_source_remove(w->unresponsiveTimer);
-    w->unresponsiveTimer = 0;
-  }
+  forgetEvaluations(w);
   w->pageLoaded = 0;
+  // Ended on the way out (a stuck page, by nativeLoop): nothing to start again.
+  if (w->exitRequested) return;
   dropHeldScripts(w);
   const std::int64_t now = g_get_monotonic_time();
   w->webProcessEnds.push_back(now);
@@ -79,27 +86,96 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
 gboolean onUnresponsiveTooLong(gpointer data) {
   auto* w = static_cast<NativeWindow*>(data);
   w->unresponsiveTimer = 0;
-  if (w->webView && !webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(w->webView))) {
+  if (w->webView && !w->reportedResponsive) {
     w->endingUnresponsive = true;
     webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(w->webView));
   }
   return G_SOURCE_REMOVE;
 }
 
-void onResponsiveness(GObject* view, GParamSpec*, gpointer data) {
-  auto* w = static_cast<NativeWindow*>(data);
-  const bool responsive = webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(view));
+void cancel(guint& source) {
+  if (source) g_source_remove(source);
+  source = 0;
+}
+
+// Tells a change of the page's responsiveness, and keeps the restart timer in step with it.
+void updateResponsiveness(NativeWindow* w) {
+  const bool responsive = w->engineResponsive && !w->scriptStuck;
+  if (responsive == w->reportedResponsive) return;
+  w->reportedResponsive = responsive;
   tellPage(w, {responsive ? PageEvent::Kind::Responsive : PageEvent::Kind::Unresponsive, false, ""});
-  if (responsive && w->unresponsiveTimer) {
-    g_source_remove(w->unresponsiveTimer);
-    w->unresponsiveTimer = 0;
-  } else if (!responsive && !w->unresponsiveTimer && w->restartUnresponsiveAfterMs > 0) {
+  if (responsive) {
+    cancel(w->unresponsiveTimer);
+  } else if (!w->unresponsiveTimer && w->restartUnresponsiveAfterMs > 0) {
     w->unresponsiveTimer = g_timeout_add(static_cast<guint>(w->restartUnresponsiveAfterMs),
                                          onUnresponsiveTooLong, w);
   }
 }
 
+void onResponsiveness(GObject* view, GParamSpec*, gpointer data) {
+  auto* w = static_cast<NativeWindow*>(data);
+  w->engineResponsive = webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(view));
+  updateResponsiveness(w);
+}
+
+gboolean onStuckCheck(gpointer data);
+
+// Watches the oldest evaluation, while there is one and it is not known to be stuck.
+void watchOldest(NativeWindow* w) {
+  if (w->stuckTimer || w->scriptStuck || w->evaluationsInEngine == 0) return;
+  const std::int64_t left = w->frontSince + kStuckAfterUs - g_get_monotonic_time();
+  w->stuckTimer = g_timeout_add(static_cast<guint>(std::max<std::int64_t>(left, 0) / 1000 + 1),
+                                onStuckCheck, w);
+}
+
+gboolean onStuckCheck(gpointer data) {
+  auto* w = static_cast<NativeWindow*>(data);
+  w->stuckTimer = 0;
+  if (w->evaluationsInEngine > 0 && g_get_monotonic_time() - w->frontSince >= kStuckAfterUs) {
+    w->scriptStuck = true;
+    updateResponsiveness(w);
+  } else {
+    watchOldest(w);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+// A new web process: nothing of the old one is in the engine any more, and the new page is
+// presumed to answer (the restart itself says what became of the old one).
+void forgetEvaluations(NativeWindow* w) {
+  ++w->evaluationGeneration;
+  w->evaluationsInEngine = 0;
+  cancel(w->stuckTimer);
+  cancel(w->unresponsiveTimer);
+  w->scriptStuck = false;
+  w->engineResponsive = true;
+  w->reportedResponsive = true;
+}
+
 }  // namespace
+
+void evaluationStarted(NativeWindow* w) {
+  if (w->evaluationsInEngine++ == 0) w->frontSince = g_get_monotonic_time();
+  watchOldest(w);
+}
+
+void evaluationFinished(NativeWindow* w, std::uint64_t generation) {
+  if (generation != w->evaluationGeneration || w->evaluationsInEngine == 0) return;
+  --w->evaluationsInEngine;
+  w->frontSince = g_get_monotonic_time();
+  cancel(w->stuckTimer);
+  if (w->scriptStuck) {
+    w->scriptStuck = false;
+    updateResponsiveness(w);
+  }
+  watchOldest(w);
+}
+
+void stopPageLife(NativeWindow* w) {
+  cancel(w->stuckTimer);
+  cancel(w->unresponsiveTimer);
+  w->onPage = nullptr;
+}
 
 void connectPageLife(NativeWindow* w) {
   g_signal_connect_data(w->webView, "load-changed", G_CALLBACK(onLoadChanged), w, nullptr,
