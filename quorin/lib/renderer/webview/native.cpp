@@ -247,7 +247,13 @@ bool nativeLoop(NativeWindow* w, bool blocking) {
   return false;
 }
 
-void nativeTerminate(NativeWindow* w) { w->exitRequested = 1; }
+void nativeTerminate(NativeWindow* w) {
+  w->exitRequested = 1;
+  // A dialog's loop runs inside the main loop's iteration: the loop can end only once it has.
+  for (GtkWidget* dialog : std::vector<GtkWidget*>(w->openDialogs)) {
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  }
+}
 
 void nativeSetTitle(NativeWindow* w, const char* title) {
   if (w->topWindow) gtk_window_set_title(GTK_WINDOW(w->topWindow), title);

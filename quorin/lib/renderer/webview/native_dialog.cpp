@@ -1,6 +1,8 @@
 // File choosers and message boxes, modal over the window. gtk_dialog_run iterates the main loop,
 // so posted work and page messages are still handled while a dialog is open.
 
+#include <algorithm>
+
 #include "quorin/lib/renderer/webview/gobject_ref.h"
 #include "quorin/lib/renderer/webview/native.h"
 #include "quorin/lib/renderer/webview/native_window.h"
@@ -8,6 +10,15 @@
 
 namespace quorin::renderer::webview {
 namespace {
+
+// gtk_dialog_run, with the dialog known to the window while it runs, so that ending the window
+// (a close, a signal) ends the dialog too instead of waiting for the user.
+gint runDialog(NativeWindow* w, GtkWidget* dialog) {
+  w->openDialogs.push_back(dialog);
+  const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+  std::erase(w->openDialogs, dialog);
+  return response;
+}
 
 void fileChooser(NativeWindow* w, int type, int flags, const char* title, char* result,
                  std::size_t room, const char* filter) {
@@ -31,7 +42,7 @@ void fileChooser(NativeWindow* w, int type, int flags, const char* title, char* 
   gtk_file_chooser_set_show_hidden(chooser, TRUE);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   gtk_file_chooser_set_create_folders(chooser, TRUE);
-  if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+  if (runDialog(w, dialog) == GTK_RESPONSE_ACCEPT) {
     GFreed<> name(gtk_file_chooser_get_filename(chooser));
     if (name) g_strlcpy(result, name.get(), room);
   }
@@ -50,7 +61,7 @@ void messageBox(NativeWindow* w, int flags, const char* title, const char* argum
       gtk_message_dialog_new(w->topWindow ? GTK_WINDOW(w->topWindow) : nullptr, GTK_DIALOG_MODAL,
                              kind, GTK_BUTTONS_OK, "%s", title);
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", argument);
-  gtk_dialog_run(GTK_DIALOG(dialog));
+  runDialog(w, dialog);
   gtk_widget_destroy(dialog);
 }
 

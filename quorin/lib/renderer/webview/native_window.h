@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quorin/lib/renderer/webview/gobject_ref.h"
 #include "quorin/lib/renderer/webview/native.h"
@@ -47,6 +48,7 @@ struct NativeWindow {
   std::int32_t pageLoaded = 0;
   std::deque<PageScript> heldScripts;
   std::int32_t exitRequested = 0;
+  std::vector<GtkWidget*> openDialogs;  // running, innermost last
   std::int32_t minWidth = -1, minHeight = -1, maxWidth = -1, maxHeight = -1;
   // The page's life (page_life.cpp).
   std::function<void(const PageEvent&)> onPage;

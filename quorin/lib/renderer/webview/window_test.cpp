@@ -432,6 +432,24 @@ TEST_F(WindowTest, CancelledDialogsReturnEmptyText) {
   }
 }
 
+// Ending the window (a close, a signal) while a dialog waits for the user ends the dialog too.
+TEST_F(WindowTest, TerminateEndsAnOpenDialog) {
+  Open({});
+  std::string result = "<not run>";
+  window_->Dispatch([&] {
+    result = window_->Dialog(DialogOpen, 0, "quorin terminate test", "", "");
+  });
+  std::thread closer([&] {
+    // The dialog is up once xdotool sees it; Terminate then runs inside the dialog's loop.
+    std::system("timeout 8 xdotool search --sync --onlyvisible --name 'quorin terminate test' "
+                ">/dev/null 2>&1");
+    window_->Dispatch([&] { window_->Terminate(); });
+  });
+  RunBounded();
+  closer.join();
+  EXPECT_EQ(result, "");
+}
+
 TEST_F(WindowTest, UnknownDialogTypeShowsNothing) {
   Open({});
   EXPECT_EQ(window_->Dialog(7, 0, "nothing", "", ""), "");
