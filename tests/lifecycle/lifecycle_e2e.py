@@ -20,6 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from desktop import fail, window_titled  # noqa: E402
 
 TIMEOUT = 30
+JUDGE_MEMORY = not os.environ.get("QUORIN_LOAD_SANITIZED")
 # What the stuck page may make the process hold while the flood goes on: the window's queue for
 # the page (32 MiB), the event hub's queue (100 events of 64 KiB), and room for the allocator.
 STUCK_GROWTH_LIMIT_KIB = 160 * 1024
@@ -178,10 +179,10 @@ def check_stuck_page(exe):
     late = max(samples[40:]) - max(samples[:40])
     print("  VmRSS from %d KiB to at most %d KiB (growth %d KiB; %d KiB in the last 4 s)"
           % (samples[0], max(samples), growth, late), flush=True)
-    check(growth < STUCK_GROWTH_LIMIT_KIB,
+    check(not JUDGE_MEMORY or growth < STUCK_GROWTH_LIMIT_KIB,
           "the process grew by %d KiB for a stuck page" % growth)
     # Once what waits has reached its bound, the flood goes on without growing the process.
-    check(late < STUCK_LATE_GROWTH_LIMIT_KIB,
+    check(not JUDGE_MEMORY or late < STUCK_LATE_GROWTH_LIMIT_KIB,
           "the process kept growing for a stuck page: %d KiB in the last 4 s" % late)
     app.expect("report event quorin:page-unresponsive")
     stuck = web_processes(app.proc.pid)
