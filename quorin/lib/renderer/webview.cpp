@@ -317,13 +317,16 @@ std::string WebView::dialog(int type, int flags, const std::string& title,
     // Waiting here for the main thread would never end.
     result = window_->Dialog(type, flags, title, "", filter);
   } else {
-    WaitGroup running;
-    running.Add(1);
+    // The main thread shows the dialog and goes on; this task waits for the answer.
+    WaitGroup answered;
+    answered.Add(1);
     post([&] {
-      result = window_->Dialog(type, flags, title, "", filter);
-      running.Done();
+      window_->ShowDialog(type, flags, title, "", filter, [&](std::string chosen) {
+        result = std::move(chosen);
+        answered.Done();
+      });
     });
-    running.Wait();
+    answered.Wait();
   }
   focus();
   return result;

@@ -1,6 +1,6 @@
 #include "quorin/lib/renderer/webview/answer_wait.h"
 
-#include <gtk/gtk.h>
+#include <glib.h>
 
 #include <atomic>
 #include <mutex>

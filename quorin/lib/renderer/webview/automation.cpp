@@ -1,5 +1,7 @@
 #include "quorin/lib/renderer/webview/automation.h"
 
+#include "quorin/lib/renderer/webview/toolkit.h"
+
 namespace quorin::renderer::webview {
 namespace {
 
@@ -11,10 +13,7 @@ WebKitWebView* onCreateWebView(WebKitAutomationSession*, gpointer view) {
 
 // The driver closes a browsing context (a "close window" command, the end of the session) by
 // asking the view to close: the application closes its window, and ends as when the user does.
-void onCloseRequested(WebKitWebView* view, gpointer) {
-  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  if (gtk_widget_is_toplevel(top)) gtk_widget_destroy(top);
-}
+void onCloseRequested(WebKitWebView* view, gpointer) { toolkit::CloseWindowOf(GTK_WIDGET(view)); }
 
 void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer view) {
   WebKitApplicationInfo* info = webkit_application_info_new();
@@ -28,12 +27,10 @@ void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gp
 }  // namespace
 
 GtkWidget* createWebView(WebKitUserContentManager* manager, bool automation) {
-  if (!automation) return webkit_web_view_new_with_user_content_manager(manager);
+  if (!automation) return toolkit::NewWebView(manager, false);
   WebKitWebContext* context = webkit_web_context_get_default();
   webkit_web_context_set_automation_allowed(context, TRUE);
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                            "user-content-manager", manager,
-                                            "is-controlled-by-automation", TRUE, nullptr));
+  GtkWidget* view = toolkit::NewWebView(manager, true);
   g_signal_connect_data(view, "close", G_CALLBACK(onCloseRequested), nullptr, nullptr,
                         GConnectFlags(0));
   // The view lives as long as the window, which outlives any session.

@@ -1,5 +1,5 @@
 #pragma once
-// The web view of a window, and its hand-over to a WebDriver session. Native layer; main thread.
+// The web view of a window, and its hand-over to a WebDriver session. Main thread.
 //
 // Under automation (a WebDriver started the process, see quorin/app/launch.h) the default web
 // context allows automation, the view is created controlled by automation (a construct-time
@@ -9,7 +9,7 @@
 // application as when the user closes it. Otherwise the view is a plain one and no context
 // allows automation.
 
-#include <webkit2/webkit2.h>
+#include "quorin/lib/renderer/webview/engine.h"
 
 namespace quorin::renderer::webview {
 

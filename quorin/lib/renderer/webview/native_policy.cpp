@@ -22,6 +22,7 @@
 #include "quorin/lib/renderer/webview/channel_scripts.h"
 #include "quorin/lib/renderer/webview/gobject_ref.h"
 #include "quorin/lib/renderer/webview/page_policy.h"
+#include "quorin/lib/renderer/webview/toolkit.h"
 
 namespace quorin::renderer::webview {
 namespace {
@@ -135,9 +136,8 @@ gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error
   return TRUE;
 }
 
-void onFrameMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+void onFrameMessage(JSCValue* value, gpointer data) {
   auto* w = static_cast<NativeWindow*>(data);
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_array(value)) return;
   GObjectRef<JSCValue> originValue(jsc_value_object_get_property_at_index(value, 0));
   GObjectRef<JSCValue> textValue(jsc_value_object_get_property_at_index(value, 1));
@@ -180,19 +180,12 @@ void installChannel(NativeWindow* w, WebKitUserContentManager* manager, const ch
   }
   const bool frames = !w->policy.allowedOrigins.empty();
 
-  webkit_user_content_manager_register_script_message_handler_in_world(manager, "external",
-                                                                        kChannelWorld);
-  webkit_user_content_manager_register_script_message_handler_in_world(manager, "externalbatch",
-                                                                        kChannelWorld);
   // The page's channel goes wherever a relay may be.
   addScript(manager, std::string(ChannelJS()), nullptr,
             frames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
   addScript(manager, std::string(RelayJS()), kChannelWorld, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
   if (frames) {
-    webkit_user_content_manager_register_script_message_handler_in_world(manager, "externalframe",
-                                                                          kChannelWorld);
-    g_signal_connect_data(manager, "script-message-received::externalframe",
-                          G_CALLBACK(onFrameMessage), w, nullptr, GConnectFlags(0));
+    toolkit::ReceiveMessages(manager, "externalframe", kChannelWorld, onFrameMessage, w);
     std::string list;
     for (const auto& origin : w->policy.allowedOrigins) {
       list += (list.empty() ? "" : ",") + json::Quote(origin);

@@ -3,7 +3,6 @@
 // navigation decisions and the check of every page message. Seen only by the native layer's
 // files. Main thread only.
 
-#include <webkit2/webkit2.h>
 
 #include "quorin/lib/renderer/webview/native_window.h"
 

@@ -1,8 +1,7 @@
 #pragma once
-// The record behind a window handle. Seen only by the native layer's files.
-
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
+// The state of one window, shared by the window's own files (the window, its page texts, its
+// page's life and scripts, the policy, the toolkit's part). Main thread only, except where a field
+// says otherwise.
 
 #include <atomic>
 #include <cstdint>
@@ -13,9 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "quorin/lib/renderer/webview/engine.h"
 #include "quorin/lib/renderer/webview/gobject_ref.h"
-#include "quorin/lib/renderer/webview/native.h"
 #include "quorin/lib/renderer/webview/page_policy.h"
+#include "quorin/lib/renderer/webview/webview.h"
 
 namespace quorin::renderer::webview {
 
@@ -25,18 +25,20 @@ struct BytesUnref {
 // A text the page posted, as the engine gave it (UTF-8, NULs kept).
 using PageText = std::unique_ptr<GBytes, BytesUnref>;
 
+// A script, or a stylesheet, for the page; `done` (if any) runs once it has run or never will.
+struct PageScript {
+  std::string text;
+  bool stylesheet = false;
+  std::function<void()> done;
+};
+
 struct NativeWindow {
-  std::string pageAddress;
-  std::string title;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  std::int32_t resizable = 0;
-  std::int32_t developerTools = 0;
-  void (*messageHandler)(NativeWindow* record, std::string_view text) = nullptr;
+  // Every text the page posts, whole; set once, before the page loads.
+  std::function<void(std::string_view text)> onText;
   // Null once the toolkit has destroyed the window; every operation then does nothing.
   GtkWidget* topWindow = nullptr;
-  GtkWidget* scroller = nullptr;
   GtkWidget* webView = nullptr;
+  // Posted work (main_thread.h); any thread.
   GAsyncQueue* workQueue = nullptr;
   // Page messages the main thread is handling (nested in waits, one inside another). Lowered and
   // read under the work queue's lock, which orders a post against the handler's last look at the
@@ -48,7 +50,7 @@ struct NativeWindow {
   std::int32_t pageLoaded = 0;
   std::deque<PageScript> heldScripts;
   std::int32_t exitRequested = 0;
-  std::vector<GtkWidget*> openDialogs;  // running, innermost last
+  std::vector<gpointer> openDialogs;  // the toolkit's, shown and not answered yet
   std::int32_t minWidth = -1, minHeight = -1, maxWidth = -1, maxHeight = -1;
   // The page's life (page_life.cpp).
   std::function<void(const PageEvent&)> onPage;
@@ -80,28 +82,23 @@ struct NativeWindow {
   bool showsOwnPage = false;
   std::function<void(bool refused, const std::string& line)> notice;
   // Page texts not handled yet, in the order posted. Handling one may iterate the main loop (a
-  // waited-for evaluation), which may deliver the page's next messages: they wait here, behind
-  // the rest of the batch being handled, so that the dispatcher sees every text in order. Main
-  // thread only.
+  // blocking dialog run by posted work), which may deliver the page's next messages: they wait
+  // here, behind the rest of the batch being handled, so that the dispatcher sees every text in
+  // order.
   std::deque<PageText> pageTexts;
   bool handlingPageTexts = false;
 };
 
 
-// One posted function on its way to the main thread; the main thread deletes it after running.
-// `published` repeats, in terms the C++ memory model (and its checkers) can see, the hand-over that
-// the queue's own lock already orders.
-struct WorkItem {
-  void (*handler)(NativeWindow* record, std::uintptr_t token);
-  NativeWindow* nativeWindow;
-  std::uintptr_t token;
-  std::atomic<bool> published = false;
-};
-
-// Main thread: hands a text of the page to the dispatcher after those already in hand, in order
-// (see pageTexts), with the answers it starts.
+// Main thread: hands a text of the page to the callback after those already in hand, in order
+// (see pageTexts), with the answers it starts (page_texts.cpp).
 void queuePageText(NativeWindow* w, PageText text);
+// Main thread: the page's channel handlers on the content manager (page_texts.cpp).
+void receivePageTexts(NativeWindow* w, WebKitUserContentManager* manager);
 
+// Main thread: starts the script once the application's page has loaded, after those given
+// before; never waits. The engine runs scripts in the order they were started (evaluation.cpp).
+void evaluate(NativeWindow* w, PageScript script);
 // Main thread: the scripts waiting for the page start (it has loaded), or are dropped (another
 // document came; their `done` runs).
 void startHeldScripts(NativeWindow* w);

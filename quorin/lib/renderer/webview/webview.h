@@ -85,8 +85,9 @@ class WebView {
  public:
   virtual ~WebView() = default;
 
-  // Main thread only. Blocks (the main loop keeps running inside) until the user answers; returns
-  // the chosen path, or "" when cancelled and for message boxes.
+  // Main thread only. Blocks (iterating the main loop) until the user answers; returns the chosen
+  // path, or "" when cancelled and for message boxes. Other threads use ShowDialog, which waits for
+  // nothing on the main thread.
   virtual std::string Dialog(DialogType type, int flags, const std::string& title,
                              const std::string& argument, const std::string& filter) = 0;
   // Any thread. Queues f to run once on the main thread, after every function queued before it;
@@ -116,7 +117,13 @@ class WebView {
   virtual void SetMaxSize(int width, int height) = 0;
   virtual void SetMinSize(int width, int height) = 0;
   virtual void SetTitle(const std::string& title) = 0;
-  // Main thread only. Makes Loop return false once the current iteration returns.
+  // Main thread only. Shows the dialog and returns at once; `done` gets what Dialog would return,
+  // on the main thread, once the user has answered (or the window ended it).
+  virtual void ShowDialog(DialogType type, int flags, const std::string& title,
+                          const std::string& argument, const std::string& filter,
+                          std::function<void(std::string)> done) = 0;
+  // Main thread only. Makes Loop return false once the current iteration returns; open dialogs end
+  // as if cancelled.
   virtual void Terminate() = 0;
 };
 

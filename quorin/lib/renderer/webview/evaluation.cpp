@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "quorin/lib/renderer/webview/gobject_ref.h"
-#include "quorin/lib/renderer/webview/native.h"
 #include "quorin/lib/renderer/webview/native_window.h"
 #include "quorin/lib/renderer/webview/style_text.h"
 
@@ -43,7 +42,7 @@ void start(NativeWindow* w, PageScript script) {
 
 }  // namespace
 
-void nativeEval(NativeWindow* w, PageScript script) {
+void evaluate(NativeWindow* w, PageScript script) {
   if (!w->webView) {
     if (script.done) script.done();
     return;

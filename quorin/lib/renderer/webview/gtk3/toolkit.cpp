@@ -1,0 +1,127 @@
+// The window on GTK 3 with WebKit2GTK 4.0 or 4.1.
+
+#include "quorin/lib/renderer/webview/toolkit.h"
+
+#include "quorin/lib/renderer/webview/native_window.h"
+
+namespace quorin::renderer::webview::toolkit {
+namespace {
+
+gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                       gpointer) {
+  return TRUE;
+}
+
+struct MessageTarget {
+  MessageHandler received;
+  gpointer data;
+};
+
+void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer target) {
+  auto* t = static_cast<MessageTarget*>(target);
+  t->received(webkit_javascript_result_get_js_value(result), t->data);
+}
+
+struct InputTarget {
+  InputHandler input;
+  gpointer data;
+};
+
+// Seen before the engine: the view's own handlers run after these.
+gboolean onButton(GtkWidget*, GdkEventButton*, gpointer target) {
+  auto* t = static_cast<InputTarget*>(target);
+  t->input(t->data);
+  return FALSE;
+}
+
+gboolean onKey(GtkWidget*, GdkEventKey*, gpointer target) {
+  auto* t = static_cast<InputTarget*>(target);
+  t->input(t->data);
+  return FALSE;
+}
+
+}  // namespace
+
+bool Start() { return gtk_init_check(nullptr, nullptr); }
+
+GtkWidget* NewTopWindow(const std::string& title, int width, int height, bool resizable) {
+  GtkWidget* top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(top);
+  gtk_window_set_title(window, title.c_str());
+  if (resizable) {
+    gtk_window_set_default_size(window, width, height);
+  } else {
+    gtk_widget_set_size_request(top, width, height);
+  }
+  gtk_window_set_resizable(window, resizable);
+  gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  return top;
+}
+
+void Hold(GtkWidget* top, GtkWidget* view) {
+  GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_container_add(GTK_CONTAINER(top), scroller);
+  gtk_container_add(GTK_CONTAINER(scroller), view);
+}
+
+void Show(GtkWidget* top) { gtk_widget_show_all(top); }
+
+void Destroy(GtkWidget* top) { gtk_widget_destroy(top); }
+
+void Iterate(bool blocking) { gtk_main_iteration_do(blocking ? TRUE : FALSE); }
+
+// Only the width tells whether a limit is set.
+void ApplySizeLimits(NativeWindow* w) {
+  if (!w->topWindow) return;
+  GdkGeometry hints{};
+  int mask = 0;
+  if (w->minWidth != -1) {
+    hints.min_width = w->minWidth;
+    hints.min_height = w->minHeight;
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (w->maxWidth != -1) {
+    hints.max_width = w->maxWidth;
+    hints.max_height = w->maxHeight;
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  gtk_window_set_geometry_hints(GTK_WINDOW(w->topWindow), w->topWindow, &hints,
+                                GdkWindowHints(mask));
+}
+
+GtkWidget* NewWebView(WebKitUserContentManager* manager, bool automation) {
+  if (!automation) return webkit_web_view_new_with_user_content_manager(manager);
+  return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_context_get_default(),
+                                 "user-content-manager", manager, "is-controlled-by-automation",
+                                 TRUE, nullptr));
+}
+
+void BlockContextMenu(GtkWidget* view) {
+  g_signal_connect_data(view, "context-menu", G_CALLBACK(onContextMenu), nullptr, nullptr,
+                        GConnectFlags(0));
+}
+
+void CloseWindowOf(GtkWidget* view) {
+  GtkWidget* top = gtk_widget_get_toplevel(view);
+  if (gtk_widget_is_toplevel(top)) gtk_widget_destroy(top);
+}
+
+void ReceiveMessages(WebKitUserContentManager* manager, const char* name, const char* world,
+                     MessageHandler received, gpointer data) {
+  webkit_user_content_manager_register_script_message_handler_in_world(manager, name, world);
+  const std::string signal = std::string("script-message-received::") + name;
+  // Lives as long as the window's content manager, which lives until the process ends.
+  auto* target = new MessageTarget{received, data};
+  g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(onMessage), target, nullptr,
+                        GConnectFlags(0));
+}
+
+void WatchUserInput(GtkWidget* view, InputHandler input, gpointer data) {
+  auto* target = new InputTarget{input, data};  // lives as long as the view
+  g_signal_connect_data(view, "button-press-event", G_CALLBACK(onButton), target, nullptr,
+                        GConnectFlags(0));
+  g_signal_connect_data(view, "key-press-event", G_CALLBACK(onKey), target, nullptr,
+                        GConnectFlags(0));
+}
+
+}  // namespace quorin::renderer::webview::toolkit

@@ -1,0 +1,60 @@
+#pragma once
+// What the window needs from its toolkit, where GTK 3 with WebKit2GTK 4.x and GTK 4 with WebKitGTK
+// 6.0 differ. Each toolkit has its folder (gtk3/, gtk4/); the build compiles one. Everything else
+// of the window is the same on both and calls these. Main thread only.
+
+#include <functional>
+#include <string>
+
+#include "quorin/lib/renderer/webview/engine.h"
+
+namespace quorin::renderer::webview {
+
+struct NativeWindow;
+
+namespace toolkit {
+
+// Starts the toolkit; false when it cannot (no display).
+bool Start();
+
+// The top-level window, titled, sized (a fixed size when not resizable) and, where the toolkit
+// can, centred; not shown yet.
+GtkWidget* NewTopWindow(const std::string& title, int width, int height, bool resizable);
+// Puts the web view into the top window (in a scrolled container where the toolkit needs one).
+void Hold(GtkWidget* top, GtkWidget* view);
+void Show(GtkWidget* top);
+void Destroy(GtkWidget* top);
+// One iteration of the main loop; waits for something to do when `blocking`.
+void Iterate(bool blocking);
+// Applies the window's stored size limits (-1: none), as far as the toolkit can.
+void ApplySizeLimits(NativeWindow* w);
+
+// A web view on the user content manager, controlled by a WebDriver session when `automation`.
+GtkWidget* NewWebView(WebKitUserContentManager* manager, bool automation);
+// The page's context menu never shows.
+void BlockContextMenu(GtkWidget* view);
+// The top-level window that holds the view, closed as when the user closes it.
+void CloseWindowOf(GtkWidget* view);
+
+// Messages the page posts to `name`, a handler in the script world `world`: `received` gets each
+// message's value.
+using MessageHandler = void (*)(JSCValue* value, gpointer data);
+void ReceiveMessages(WebKitUserContentManager* manager, const char* name, const char* world,
+                     MessageHandler received, gpointer data);
+
+// Calls `input` for every press of a mouse button or a key the user makes in the view, before the
+// engine sees it.
+using InputHandler = void (*)(gpointer data);
+void WatchUserInput(GtkWidget* view, InputHandler input, gpointer data);
+
+// Shows a file chooser or a message box, modal over the window, and returns at once; `done` gets
+// the chosen path ("" when cancelled, and for message boxes) once the user has answered, or the
+// dialog was ended by EndDialogs.
+void ShowDialog(NativeWindow* w, int type, int flags, const std::string& title,
+                const std::string& argument, const std::string& filter,
+                std::function<void(std::string)> done);
+// Ends the window's open dialogs, as if cancelled.
+void EndDialogs(NativeWindow* w);
+
+}  // namespace toolkit
+}  // namespace quorin::renderer::webview
