@@ -103,7 +103,8 @@ class Window final : public WebView {
   void SetColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
                 std::uint8_t alpha) override {
     if (!w_->webView) return;
-    GdkRGBA colour{red / 255.0, green / 255.0, blue / 255.0, alpha / 255.0};
+    // Components are float in GTK 4, double in GTK 3.
+    GdkRGBA colour{red / 255.0f, green / 255.0f, blue / 255.0f, alpha / 255.0f};
     webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(w_->webView), &colour);
   }
 
