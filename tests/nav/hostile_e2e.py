@@ -5,8 +5,8 @@ document.domain, the opener's argument. Each case checks that no foreign page ra
 function, that the application's page still answers, what the opener got, and the log.
 
 Cases marked `restarts` lose the application's page in the main frame after a commit that cannot
-be refused; they pass once the window gives a page it loads again the whole start. `--restarts`
-runs those alone; by default they are left out."""
+be refused; they pass once a page the window loads again gets the whole start again.
+`--restarts` runs those alone; by default they are left out."""
 
 import argparse
 import dataclasses
@@ -33,7 +33,7 @@ PAGE_WHITE = "255,255,255"  # that background once the page is drawn
 class Case:
     name: str
     act: object  # act(run): what the page, a frame or the user does
-    log: tuple = ()  # texts each of some line of the log must hold
+    log: tuple = ()  # texts that lines of the log must hold, one each
     reports: tuple = ()  # texts the remote pages must report
     opened: tuple = ()  # everything the opener gets, in order
     allowed: str = ""  # the one allowed origin, "{a}" for the allowed host of the server
@@ -49,6 +49,7 @@ class Run:
     def __init__(self, number, exe, server, opener, env):
         self.id = "case%d" % number
         self.server = server
+        server.reports.clear()  # the last case's application, and its pages, have ended
         self.opener = opener
         self.app = App(exe, env)
         self.app.out.expect_line("report page-ready")
@@ -90,8 +91,12 @@ def page_event(name, arg):
 def no_prompt(run):
     """No dialog over the page (the engine draws its own inside the web view), and no new
     window."""
-    pixel = run.pixel(*BESIDE_FRAME)
-    check(pixel == PAGE_WHITE, "something covers the page: %s" % pixel)
+    # The engine would draw its dialog as soon as it is asked, which is now past; a few looks
+    # over half a second give a late drawing the time to show.
+    deadline = time.monotonic() + 0.5
+    while time.monotonic() < deadline:
+        pixel = run.pixel(*BESIDE_FRAME)
+        check(pixel == PAGE_WHITE, "something covers the page: %s" % pixel)
     windows = xdotool("search", "--onlyvisible", "--name", ".*")
     check(windows == run.before_windows, "new windows: %s, before %s" % (windows,
                                                                           run.before_windows))

@@ -30,6 +30,10 @@ class Waitable:
             self.lines.append(line)
             self.changed.notify_all()
 
+    def clear(self):
+        with self.changed:
+            self.lines.clear()
+
     def snapshot(self):
         with self.changed:
             return list(self.lines)
