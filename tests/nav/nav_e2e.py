@@ -7,154 +7,13 @@ followed https: or mailto: link reaches the desktop's opener (a fake xdg-open on
 records its argument), and the log says what was refused. Every wait is bounded."""
 
 import argparse
-import functools
-import http.server
 import os
-import subprocess
 import sys
 import tempfile
-import threading
-import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
-from desktop import fail, window_titled, xdotool  # noqa: E402
-
-TIMEOUT = 20
-
-
-class Waitable:
-    """Lines that arrive from elsewhere, and bounded waits for them."""
-
-    def __init__(self):
-        self.lines = []
-        self.changed = threading.Condition()
-
-    def add(self, line):
-        with self.changed:
-            self.lines.append(line)
-            self.changed.notify_all()
-
-    def snapshot(self):
-        with self.changed:
-            return list(self.lines)
-
-    def expect(self, what, predicate, timeout=TIMEOUT):
-        with self.changed:
-            if not self.changed.wait_for(lambda: predicate(self.lines), timeout):
-                fail("timed out waiting for %s; last lines:\n  %s" % (
-                    what, "\n  ".join(self.lines[-30:])))
-
-    def expect_line(self, line, timeout=TIMEOUT):
-        self.expect(repr(line), lambda lines: line in lines, timeout)
-
-    def expect_containing(self, text, count=1, timeout=TIMEOUT):
-        self.expect("%d line(s) with %r" % (count, text),
-                    lambda lines: sum(text in l for l in lines) >= count, timeout)
-
-    def count_containing(self, text):
-        return sum(text in l for l in self.snapshot())
-
-
-class Server:
-    """The remote pages, and what they report: the texts posted to /report."""
-
-    def __init__(self, pages):
-        self.reports = Waitable()
-        reports = self.reports
-
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            def do_POST(self):
-                if self.path == "/report":
-                    length = int(self.headers.get("Content-Length", 0))
-                    reports.add(self.rfile.read(length).decode("utf-8", "replace"))
-                self.send_response(204)
-                self.end_headers()
-
-            def log_message(self, *args):
-                pass
-
-        self.httpd = http.server.ThreadingHTTPServer(
-            ("127.0.0.1", 0), functools.partial(Handler, directory=pages))
-        self.url = "http://127.0.0.1:%d" % self.httpd.server_address[1]
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-
-
-class App:
-    """The probe: commands to its standard input; its output lines collected."""
-
-    def __init__(self, exe, env):
-        self.proc = subprocess.Popen([exe], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.STDOUT, text=True, bufsize=1, env=env)
-        self.out = Waitable()
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-
-    def _read(self):
-        for line in self.proc.stdout:
-            line = line.rstrip("\n")
-            if "level=debug" not in line:
-                print("  | " + line, flush=True)
-            self.out.add(line)
-
-    def send(self, command):
-        print("  > " + command, flush=True)
-        self.proc.stdin.write(command + "\n")
-        self.proc.stdin.flush()
-
-    def event(self, name, arg=""):
-        self.send("event %s %s" % (name, arg))
-
-    def ping(self, n):
-        """The application's own page still calls the backend and gets the answer."""
-        self.event("test:ping", str(n))
-        self.out.expect_line("report ping %s pong" % n)
-
-    def close(self):
-        self.send("close")
-        try:
-            status = self.proc.wait(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            fail("the application did not end")
-        self.reader.join(TIMEOUT)
-        return status
-
-
-class Opener:
-    """A fake xdg-open, first on the path, that records each argument it is given."""
-
-    def __init__(self, directory):
-        self.log = os.path.join(directory, "opened")
-        script = os.path.join(directory, "xdg-open")
-        with open(script, "w") as f:
-            f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % self.log)
-        os.chmod(script, 0o755)
-
-    def opened(self):
-        try:
-            with open(self.log) as f:
-                return f.read().splitlines()
-        except FileNotFoundError:
-            return []
-
-    def expect(self, address):
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            if address in self.opened():
-                return
-            time.sleep(0.05)
-        fail("the opener never got %r; it got %s" % (address, self.opened()))
-
-
-def click(window, x, y):
-    """A real click of the user at (x, y) of the window's page."""
-    xdotool("mousemove", "--window", window, x, y, "click", "1")
-
-
-def check(condition, message):
-    if not condition:
-        fail(message)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from nav_support import App, Opener, Server, check, click, window_titled  # noqa: E402
 
 
 def main():
@@ -217,12 +76,12 @@ def main():
         reports.expect_line("srcdoc done")
         reports.expect_line("data done")
         reports.expect_line("frame2 ready")
-        # Beacons arrive in any order: wait for every frame's six reports (the handler and five
+        # Beacons arrive in any order: wait for every frame's seven reports (the handler and six
         # attempts) and frame2's try at the top frame before reading them.
         for prefix in ("frame", "blank", "srcdoc", "data", "frame2"):
             reports.expect("the reports of %s" % prefix, lambda lines, p=prefix: sum(
                 l.startswith(p + " ") and not l.startswith(p + " top navigation") and
-                l != p + " ready" and l != p + " done" for l in lines) >= 6)
+                l != p + " ready" and l != p + " done" for l in lines) >= 7)
         reports.expect_containing("frame2 top navigation: ")
         got = reports.snapshot()
         for prefix in ("frame", "blank", "srcdoc", "data", "frame2"):

@@ -27,6 +27,14 @@
   open.onclick = function () { window.open('https://example.invalid/popup'); };
   link('blank', 'https://example.invalid/new-tab', 280).target = '_blank';
   var frame = place(document.createElement('iframe'), 300, 0, 400, 300);
+  // A new frame for each address, made and pointed there in one go, as pages usually do.
+  function showInFrame(url) {
+    var next = document.createElement('iframe');
+    next.style.cssText = frame.style.cssText;
+    next.src = url;
+    frame.replaceWith(next);
+    frame = next;
+  }
 
   // Scripts the framework evaluates (as event deliveries) count as the user's actions for the
   // engine; a resource's error event, later, does not.
@@ -51,7 +59,14 @@
       report('scripted-open returned ' + (window.open(url) === null ? 'null' : 'a window'));
     });
   });
-  Events.On('test:frame', function (url) { frame.src = url; });
+  Events.On('test:frame', showInFrame);
+  // Posted from inside the event's delivery, a script of the framework's, which the engine counts
+  // as the user's action.
+  Events.On('test:post-frame', function (text) { frame.contentWindow.postMessage(text, '*'); });
+  Events.On('test:open-url', function (url) {
+    window.quorin.Browser.OpenURL(url).then(function () { report('open-url opened'); },
+      function (err) { report('open-url refused: ' + err); });
+  });
   Events.On('test:ping', function (n) {
     Guard.Ping().then(function (r) { report('ping ' + n + ' ' + r); });
   });

@@ -67,13 +67,13 @@ TEST_F(InternalCallTest, OpenURLDecodesTheTargetsJSONText) {
   };
   const std::vector<Case> cases = {
       {R"("https://example.com/a?b=1&c=2")", "https://example.com/a?b=1&c=2\n"},
-      {R"("a\\b\u00e9")", "a\\b\u00e9\n"},                        // escapes decoded
-      {R"("say \"hi\" \u0026 go")", "say \"hi\" & go\n"},
-      {R"("\ud83d\ude00 \u65e5\u672c")", "\U0001F600 \u65e5\u672c\n"},
-      {"\"x; touch /tmp/never $(id)\"", "x; touch /tmp/never $(id)\n"},  // no shell
+      {R"("x:a\\b\u00e9")", "x:a\\b\u00e9\n"},                    // escapes decoded
+      {R"("x:say \"hi\" \u0026 go")", "x:say \"hi\" & go\n"},
+      {R"("x:\ud83d\ude00 \u65e5\u672c")", "x:\U0001F600 \u65e5\u672c\n"},
+      {"\"x:; touch /tmp/never $(id)\"", "x:; touch /tmp/never $(id)\n"},  // no shell
       // Not one JSON text: only the quotes at either end go.
       {"https://example.com/plain", "https://example.com/plain\n"},
-      {R"("a\q")", "a\\q\n"},
+      {R"("x:a\q")", "x:a\\q\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.data);
@@ -116,6 +116,11 @@ TEST_F(InternalCallTest, Errors) {
       {".quorin.Browser.OpenURL", "\"", "no address given to open"},
       {".quorin.Browser.OpenURL", "\"\"", "no address given to open"},
       {".quorin.Browser.OpenFile", "\"", "no file given to open"},
+      // The opener's own checks: its argument can never be read as an option.
+      {".quorin.Browser.OpenURL", "\"--help\"",
+       "refused to open '--help': not an absolute URL (a scheme, such as https, then ':')"},
+      {".quorin.Browser.OpenURL", R"("https://a.example/\nb")",
+       "refused to open 'https://a.example/\\x0ab': an address holds no control characters"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + " " + c.data);

@@ -34,6 +34,7 @@ var Remote = (function () {
     attempt(prefix + ' channel', function (t) { w.external.invoke(t); });
     attempt(prefix + ' own event', function (t) { customEvent(w.document, t); });
     attempt(prefix + ' parent channel', function (t) { w.parent.external.invoke(t); });
+    attempt(prefix + ' parent event', function (t) { customEvent(w.parent.document, t); });
     attempt(prefix + ' top event', function (t) { customEvent(w.top.document, t); });
   }
   return { report: report, touch: touch, tryAll: tryAll, server: server };

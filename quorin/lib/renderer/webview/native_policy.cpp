@@ -9,6 +9,12 @@
 //   their answer arrives, and one that got in without an answer (about:blank) is replaced.
 // - Each message is checked against the main frame's current document as well, so that what
 //   the relay of a foreign document might send is refused there too.
+// - Frames are sandboxed (frame_sandbox.js): none navigates the top frame without the user's
+//   activation in it, which the engine itself enforces before asking here.
+// - document.domain cannot be set in the page's world (domain_lock.js), and the relays pass
+//   nothing from a document whose domain changed anyway (domain_watch.js).
+// - Only the user's real input sends an address to the desktop, one per input; only the
+//   application's page and allowed origins may prompt for a password.
 
 #include "quorin/lib/renderer/webview/native_policy.h"
 
@@ -50,6 +56,12 @@ void tell(NativeWindow* w, const Decision& d) {
   if (!d.notice.empty() && w->notice) w->notice(d.refused, d.notice);
 }
 
+// Whether a navigation of this type submits a form.
+bool submitsForm(WebKitNavigationType type) {
+  return type == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
+         type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+}
+
 void openOnTheDesktop(NativeWindow* w, std::string uri) {
   // The opener waits for its program to end, so not on the main thread.
   Go([uri = std::move(uri), notice = w->notice] {
@@ -76,11 +88,12 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                        : NavigationKind::Navigation;
     request.uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     request.userGesture = webkit_navigation_action_is_user_gesture(action);
-    request.linkClicked =
-        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+    const WebKitNavigationType navigationType = webkit_navigation_action_get_navigation_type(action);
+    request.linkClicked = navigationType == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+    request.formSubmitted = submitsForm(navigationType);
   }
   request.origin = originOf(request.uri.c_str());
-  const Decision d = decideNavigation(w->policy, request);
+  const Decision d = withUserInput(decideNavigation(w->policy, request), w->userInput, request.uri);
   tell(w, d);
   if (d.verdict == Verdict::Use) return FALSE;  // the engine's own handling
   webkit_policy_decision_ignore(decision);
@@ -97,10 +110,36 @@ GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer dat
   request.uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   request.userGesture = webkit_navigation_action_is_user_gesture(action);
   request.origin = originOf(request.uri.c_str());
-  const Decision d = decideNavigation(w->policy, request);
+  const Decision d = withUserInput(decideNavigation(w->policy, request), w->userInput, request.uri);
   tell(w, d);
   if (d.verdict == Verdict::Open) openOnTheDesktop(w, request.uri);
   return nullptr;
+}
+
+// The user's input, seen before the engine gets it; only a first press counts (the toolkit's
+// part leaves out a double click's repeated press and a modifier alone).
+void onPressed(gpointer data) { static_cast<NativeWindow*>(data)->userInput.Pressed(); }
+void onReleased(gpointer data) { static_cast<NativeWindow*>(data)->userInput.Released(); }
+
+// A password prompt over the whole window is the engine's own dialog with the site's text: only
+// for the application's page and allowed origins. Otherwise the request is cancelled, which
+// fails that load alone.
+gboolean onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) {
+  auto* w = static_cast<NativeWindow*>(data);
+  std::string origin;
+  if (WebKitSecurityOrigin* o = webkit_authentication_request_get_security_origin(request)) {
+    gchar* text = webkit_security_origin_to_string(o);  // none when opaque
+    origin = text ? text : "";
+    g_free(text);
+    webkit_security_origin_unref(o);
+  }
+  const char* host = webkit_authentication_request_get_host(request);
+  const char* realm = webkit_authentication_request_get_realm(request);
+  const Decision d = decideAuthentication(w->policy, origin, host ? host : "", realm ? realm : "");
+  if (d.verdict == Verdict::Use) return FALSE;  // the engine's own dialog
+  tell(w, d);
+  webkit_authentication_request_cancel(request);
+  return TRUE;
 }
 
 void onCommitted(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -152,6 +191,19 @@ void onFrameMessage(JSCValue* value, gpointer data) {
   queuePageText(w, PageText(jsc_value_to_string_as_bytes(textValue.get())));
 }
 
+// A relay found that its document's page set document.domain (domain_watch.js): [origin, domain].
+void onRefusedMessage(JSCValue* value, gpointer data) {
+  auto* w = static_cast<NativeWindow*>(data);
+  if (!jsc_value_is_array(value) || !w->notice) return;
+  GObjectRef<JSCValue> originValue(jsc_value_object_get_property_at_index(value, 0));
+  GObjectRef<JSCValue> domainValue(jsc_value_object_get_property_at_index(value, 1));
+  gchar* origin = jsc_value_to_string(originValue.get());
+  gchar* domain = jsc_value_to_string(domainValue.get());
+  w->notice(true, relaxedDocumentNotice(origin ? origin : "", domain ? domain : ""));
+  g_free(origin);
+  g_free(domain);
+}
+
 void addScript(WebKitUserContentManager* manager, const std::string& source, const char* world,
                WebKitUserContentInjectedFrames frames) {
   WebKitUserScript* script =
@@ -170,6 +222,7 @@ void installChannel(NativeWindow* w, WebKitUserContentManager* manager, const ch
                     const std::vector<std::string>& allowedOrigins) {
   w->loadedAddress = address;
   w->policy.address = engineAddress(address);
+  w->policy.pageOrigin = originOf(address);
   for (const auto& given : allowedOrigins) {
     std::string origin = originOf(given.c_str());
     if (origin.empty()) {
@@ -180,10 +233,17 @@ void installChannel(NativeWindow* w, WebKitUserContentManager* manager, const ch
   }
   const bool frames = !w->policy.allowedOrigins.empty();
 
-  // The page's channel goes wherever a relay may be.
-  addScript(manager, std::string(ChannelJS()), nullptr,
-            frames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  toolkit::ReceiveMessages(manager, "externalrefused", kChannelWorld, onRefusedMessage, w);
+  // The page's channel, and the lock on its origin, go wherever a relay may be; scripts run in
+  // the order added.
+  const auto relayFrames =
+      frames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+  addScript(manager, std::string(DomainLockJS()), nullptr, relayFrames);
+  addScript(manager, std::string(ChannelJS()), nullptr, relayFrames);
+  addScript(manager, std::string(DomainWatchJS()), kChannelWorld, relayFrames);
   addScript(manager, std::string(RelayJS()), kChannelWorld, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  addScript(manager, std::string(FrameSandboxJS()), kChannelWorld,
+            WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   if (frames) {
     toolkit::ReceiveMessages(manager, "externalframe", kChannelWorld, onFrameMessage, w);
     std::string list;
@@ -203,6 +263,9 @@ void connectPolicy(NativeWindow* w) {
                         GConnectFlags(0));
   g_signal_connect_data(w->webView, "load-failed", G_CALLBACK(onLoadFailed), w, nullptr,
                         GConnectFlags(0));
+  g_signal_connect_data(w->webView, "authenticate", G_CALLBACK(onAuthenticate), w, nullptr,
+                        GConnectFlags(0));
+  toolkit::WatchUserInput(w->webView, {onPressed, onReleased}, w);
 }
 
 bool admitMessage(NativeWindow* w) {

@@ -1,7 +1,7 @@
 #pragma once
 // The native side of the page policy (page_policy.h): the page's channel and its relays, the
-// navigation decisions and the check of every page message. Seen only by the native layer's
-// files. Main thread only.
+// frames' sandbox, the navigation decisions, the user's input, password prompts and the check of
+// every page message. Seen only by the native layer's files. Main thread only.
 
 
 #include "quorin/lib/renderer/webview/native_window.h"
@@ -16,7 +16,8 @@ inline constexpr const char* kChannelWorld = "quorin";
 // channel, the relays and their message handlers on the content manager.
 void installChannel(NativeWindow* w, WebKitUserContentManager* manager, const char* address,
                     const std::vector<std::string>& allowedOrigins);
-// Connects the navigation decisions to the web view, before its first load.
+// Connects the navigation decisions, the input record and the password prompts to the web view,
+// before its first load.
 void connectPolicy(NativeWindow* w);
 // Whether a message from the main frame's relay may pass; logs the first refusal of a document.
 bool admitMessage(NativeWindow* w);

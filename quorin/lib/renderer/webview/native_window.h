@@ -81,6 +81,10 @@ struct NativeWindow {
   MessageGate gate;
   bool showsOwnPage = false;
   std::function<void(bool refused, const std::string& line)> notice;
+  // The user's own input to the web view (page_policy.h), which alone lets an address go to the
+  // desktop: recorded by the web view's input signals before the engine gets them. Main thread
+  // only.
+  UserInput userInput;
   // Page texts not handled yet, in the order posted. Handling one may iterate the main loop (a
   // blocking dialog run by posted work), which may deliver the page's next messages: they wait
   // here, behind the rest of the batch being handled, so that the dispatcher sees every text in

@@ -77,6 +77,12 @@ Decision decideNavigation(const PagePolicy& policy, const NavigationRequest& req
   }
   if (own) return {};
   if (request.userGesture && request.linkClicked && leavesForTheDesktop(scheme)) return open(uri);
+  // The engine does not say which frame a link or form is for; when it is the main frame (a
+  // target of _top), about: leaves no page there and asks no answer that could be refused.
+  if (scheme == "about" && (request.linkClicked || request.formSubmitted)) {
+    return refuse("Refused navigation to '" + addressExcerpt(uri) +
+                  "': a link or a form never leads to about:");
+  }
   if (frameContent(scheme)) {
     return {Verdict::Use,
             "Letting '" + addressExcerpt(uri) +
@@ -89,6 +95,42 @@ Decision decideNavigation(const PagePolicy& policy, const NavigationRequest& req
   }
   return refuse("Refused navigation to '" + addressExcerpt(uri) + "': scheme '" + scheme +
                 "' is not allowed");
+}
+
+UserInput::UserInput(Clock clock) : clock_(std::move(clock)) {}
+
+void UserInput::Pressed() {
+  last_ = clock_();
+  unused_ = true;
+}
+
+void UserInput::Released() {
+  if (last_) last_ = clock_();
+}
+
+bool UserInput::Take() {
+  if (!unused_ || !last_ || clock_() - *last_ > kLifetime) return false;
+  unused_ = false;
+  return true;
+}
+
+Decision withUserInput(Decision decision, UserInput& input, std::string_view uri) {
+  if (decision.verdict != Verdict::Open || input.Take()) return decision;
+  return refuse("Refused to open '" + addressExcerpt(uri) +
+                "' with the desktop's default application: no input of the user goes with it");
+}
+
+Decision decideAuthentication(const PagePolicy& policy, std::string_view origin,
+                              std::string_view host, std::string_view realm) {
+  if (!origin.empty() && (origin == policy.pageOrigin || isAllowedOrigin(policy, origin))) return {};
+  return refuse("Refused the password prompt of '" + addressExcerpt(host) + "' (realm '" +
+                addressExcerpt(realm) +
+                "'): only the application's page and allowed origins may ask for one");
+}
+
+std::string relaxedDocumentNotice(std::string_view origin, std::string_view domain) {
+  return "Refused messages from '" + addressExcerpt(origin) + "': its page set document.domain to '" +
+         addressExcerpt(domain) + "'";
 }
 
 void MessageGate::Committed(std::string uri, bool own) {

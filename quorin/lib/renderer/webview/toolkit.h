@@ -42,10 +42,14 @@ using MessageHandler = void (*)(JSCValue* value, gpointer data);
 void ReceiveMessages(WebKitUserContentManager* manager, const char* name, const char* world,
                      MessageHandler received, gpointer data);
 
-// Calls `input` for every press of a mouse button or a key the user makes in the view, before the
-// engine sees it.
-using InputHandler = void (*)(gpointer data);
-void WatchUserInput(GtkWidget* view, InputHandler input, gpointer data);
+// Tells of the user's input in the view before the engine sees it: `pressed` for each new press
+// of a mouse button, a key (not a modifier alone) or a touch, `released` when a button or touch
+// is let go.
+struct InputHandlers {
+  void (*pressed)(gpointer data);
+  void (*released)(gpointer data);
+};
+void WatchUserInput(GtkWidget* view, InputHandlers handlers, gpointer data);
 
 // Shows a file chooser or a message box, modal over the window, and returns at once; `done` gets
 // the chosen path ("" when cancelled, and for message boxes) once the user has answered, or the

@@ -23,20 +23,34 @@ void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoint
 }
 
 struct InputTarget {
-  InputHandler input;
+  InputHandlers handlers;
   gpointer data;
 };
 
-// Seen before the engine: the view's own handlers run after these.
-gboolean onButton(GtkWidget*, GdkEventButton*, gpointer target) {
+// Seen before the engine: the view's own handlers run after these, which never stop the event. A
+// double click's second press event repeats one already seen.
+gboolean onButtonPress(GtkWidget*, GdkEventButton* event, gpointer target) {
   auto* t = static_cast<InputTarget*>(target);
-  t->input(t->data);
+  if (event->type == GDK_BUTTON_PRESS) t->handlers.pressed(t->data);
   return FALSE;
 }
 
-gboolean onKey(GtkWidget*, GdkEventKey*, gpointer target) {
+gboolean onButtonRelease(GtkWidget*, GdkEventButton*, gpointer target) {
   auto* t = static_cast<InputTarget*>(target);
-  t->input(t->data);
+  t->handlers.released(t->data);
+  return FALSE;
+}
+
+gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer target) {
+  auto* t = static_cast<InputTarget*>(target);
+  if (!event->is_modifier) t->handlers.pressed(t->data);
+  return FALSE;
+}
+
+gboolean onTouch(GtkWidget*, GdkEventTouch* event, gpointer target) {
+  auto* t = static_cast<InputTarget*>(target);
+  if (event->type == GDK_TOUCH_BEGIN) t->handlers.pressed(t->data);
+  if (event->type == GDK_TOUCH_END) t->handlers.released(t->data);
   return FALSE;
 }
 
@@ -116,12 +130,18 @@ void ReceiveMessages(WebKitUserContentManager* manager, const char* name, const 
                         GConnectFlags(0));
 }
 
-void WatchUserInput(GtkWidget* view, InputHandler input, gpointer data) {
-  auto* target = new InputTarget{input, data};  // lives as long as the view
-  g_signal_connect_data(view, "button-press-event", G_CALLBACK(onButton), target, nullptr,
-                        GConnectFlags(0));
-  g_signal_connect_data(view, "key-press-event", G_CALLBACK(onKey), target, nullptr,
-                        GConnectFlags(0));
+void WatchUserInput(GtkWidget* view, InputHandlers handlers, gpointer data) {
+  auto* target = new InputTarget{handlers, data};  // lives as long as the view
+  const struct {
+    const char* signal;
+    GCallback handler;
+  } signals[] = {{"button-press-event", G_CALLBACK(onButtonPress)},
+                 {"button-release-event", G_CALLBACK(onButtonRelease)},
+                 {"key-press-event", G_CALLBACK(onKeyPress)},
+                 {"touch-event", G_CALLBACK(onTouch)}};
+  for (const auto& s : signals) {
+    g_signal_connect_data(view, s.signal, s.handler, target, nullptr, GConnectFlags(0));
+  }
 }
 
 }  // namespace quorin::renderer::webview::toolkit

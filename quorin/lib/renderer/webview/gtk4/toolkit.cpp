@@ -23,18 +23,25 @@ void onMessage(WebKitUserContentManager*, JSCValue* value, gpointer target) {
 }
 
 struct InputTarget {
-  InputHandler input;
+  InputHandlers handlers;
   gpointer data;
 };
 
-void onPressed(GtkGestureClick*, gint, gdouble, gdouble, gpointer target) {
+// A double click's second press repeats one already seen; touches come as presses too.
+void onPressed(GtkGestureClick*, gint presses, gdouble, gdouble, gpointer target) {
   auto* t = static_cast<InputTarget*>(target);
-  t->input(t->data);
+  if (presses == 1) t->handlers.pressed(t->data);
 }
 
-gboolean onKey(GtkEventControllerKey*, guint, guint, GdkModifierType, gpointer target) {
+void onReleased(GtkGestureClick*, gint, gdouble, gdouble, gpointer target) {
   auto* t = static_cast<InputTarget*>(target);
-  t->input(t->data);
+  t->handlers.released(t->data);
+}
+
+gboolean onKey(GtkEventControllerKey* keys, guint, guint, GdkModifierType, gpointer target) {
+  auto* t = static_cast<InputTarget*>(target);
+  GdkEvent* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(keys));
+  if (!event || !gdk_key_event_is_modifier(event)) t->handlers.pressed(t->data);
   return FALSE;  // the view gets the key as well
 }
 
@@ -111,13 +118,16 @@ void ReceiveMessages(WebKitUserContentManager* manager, const char* name, const 
                         GConnectFlags(0));
 }
 
-// In the capture phase: seen before the view's own controllers.
-void WatchUserInput(GtkWidget* view, InputHandler input, gpointer data) {
-  auto* target = new InputTarget{input, data};  // lives as long as the view
+// In the capture phase: seen before the view's own controllers, which get every event too.
+void WatchUserInput(GtkWidget* view, InputHandlers handlers, gpointer data) {
+  auto* target = new InputTarget{handlers, data};  // lives as long as the view
   GtkGesture* click = gtk_gesture_click_new();
   gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), 0);  // any button
+  gtk_gesture_single_set_touch_only(GTK_GESTURE_SINGLE(click), FALSE);
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(click), GTK_PHASE_CAPTURE);
   g_signal_connect_data(click, "pressed", G_CALLBACK(onPressed), target, nullptr,
+                        GConnectFlags(0));
+  g_signal_connect_data(click, "released", G_CALLBACK(onReleased), target, nullptr,
                         GConnectFlags(0));
   gtk_widget_add_controller(view, GTK_EVENT_CONTROLLER(click));
   GtkEventController* keys = gtk_event_controller_key_new();
