@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
-# Runs a command with a display: the current one if it works, otherwise a private virtual one.
+# Runs a command with a display: the current one if it works, otherwise a private virtual one;
+# and with a session bus, as every desktop has (GTK 4 and the engine's accessibility warn on
+# standard error without one): the current one, otherwise a private one.
 set -euo pipefail
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
+  # The private bus's daemon complains when it may not raise its file limit; nothing to act on.
+  exec dbus-run-session -- "$0" "$@" 2> >(grep --line-buffered -v "Failed to set fd limit" >&2)
+fi
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec "$@"
 fi

@@ -1,5 +1,8 @@
 #include "quorin/lib/renderer/webview/automation.h"
 
+#include <string>
+
+#include "quorin/lib/renderer/webview/gobject_ref.h"
 #include "quorin/lib/renderer/webview/toolkit.h"
 
 namespace quorin::renderer::webview {
@@ -15,9 +18,19 @@ WebKitWebView* onCreateWebView(WebKitAutomationSession*, gpointer view) {
 // asking the view to close: the application closes its window, and ends as when the user does.
 void onCloseRequested(WebKitWebView* view, gpointer) { toolkit::CloseWindowOf(GTK_WIDGET(view)); }
 
+// The driver matches the browser it started by this name: its file's. GTK 4 sets no program
+// name of its own.
+std::string executableName() {
+  gchar* path = g_file_read_link("/proc/self/exe", nullptr);
+  std::string name = path ? GFreed<>(g_path_get_basename(path)).get() : "";
+  g_free(path);
+  if (!name.empty()) return name;
+  return g_get_prgname() != nullptr ? g_get_prgname() : "quorin";
+}
+
 void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer view) {
   WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, g_get_prgname() != nullptr ? g_get_prgname() : "quorin");
+  webkit_application_info_set_name(info, executableName().c_str());
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect_data(session, "create-web-view", G_CALLBACK(onCreateWebView), view, nullptr,
