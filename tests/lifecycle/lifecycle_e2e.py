@@ -191,7 +191,8 @@ def check_stuck_page(exe):
     status = app.wait(timeout=10)
     took = time.monotonic() - began
     print("  SIGTERM ended it in %.2f s with status %d" % (took, status), flush=True)
-    check(took < 3, "SIGTERM took %.1f s to end the application" % took)
+    # Under a sanitizer the events queued before the signal take ten times as long to go.
+    check(took < (3 if JUDGE_MEMORY else 15), "SIGTERM took %.1f s to end the application" % took)
     check(status == 0, "the application ended with status %d" % status)
     # The stuck page's process does not outlive the application.
     deadline = time.monotonic() + 10
