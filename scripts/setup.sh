@@ -28,7 +28,7 @@ needs=(
   xvfb xauth x11-utils xdotool imagemagick fonts-roboto-fontface
   # WebKitWebDriver: one program for every toolkit, in a package of its own since Debian 13.
   "webkitgtk-webdriver|webkit2gtk-driver"
-  dpkg-dev desktop-file-utils
+  dpkg-dev desktop-file-utils file
   nodejs "chromium|chromium-browser" python3
   clang
 )

@@ -48,8 +48,9 @@ if [ "${1:-}" = "--inside" ]; then
     status=$?
   # Whatever is left (a display server, a browser) ends before the mounts go.
   kill -KILL -1 2>/dev/null || true
+  # A process just killed may hold a mount a moment longer: those are detached now, gone with it.
   for m in share root/.npm var/cache/apt/archives tmp dev/shm dev/pts dev sys proc; do
-    mountpoint -q "$root/$m" && umount "$root/$m"
+    if mountpoint -q "$root/$m"; then umount "$root/$m" 2>/dev/null || umount -l "$root/$m"; fi
   done
   exit "$status"
 fi
@@ -118,7 +119,13 @@ if [ "$with_src" = 1 ]; then
   workdir=/src
 fi
 
-status=0
+# unshare passes no signal on and the namespace's first process takes none it does not handle:
+# the namespace ends with unshare, killed (--kill-child), when this script is told to stop.
 unshare --mount --pid --kill-child --propagation private \
-  "$here/run.sh" --inside "$root" "$share" "$workdir" "$@" || status=$?
+  "$here/run.sh" --inside "$root" "$share" "$workdir" "$@" <&0 &
+namespace=$!
+trap 'kill -KILL "$namespace" 2>/dev/null; wait "$namespace"; exit 143' TERM
+trap 'kill -KILL "$namespace" 2>/dev/null; wait "$namespace"; exit 130' INT
+status=0
+wait "$namespace" || status=$?
 exit "$status"
