@@ -35,6 +35,7 @@ known_differences="-WindowTest.NonASCIIStylesheetTextReadsBackExactly"
     { echo "debian13: make test did not pick the toolkit 4.1:"; grep "^QUORIN_WEBKIT:" build/CMakeCache.txt; exit 1; }
   ldd build/marbleway | grep -E "libwebkit2gtk|libgtk"
   make package "$@"
+  dpkg-deb -f build/marbleway_*.deb Depends
   cp build/marbleway_*.deb /share/
 ' _ "$known_differences" "$@"
 step "make test passed with the toolkit 4.1, and the package is built"

@@ -7,6 +7,7 @@ page calls a bound function and a method; the application prints what it got and
 import argparse
 import base64
 import os
+import re
 import shutil
 import signal
 import socket
@@ -39,7 +40,9 @@ def run(what, command, timeout, **kwargs):
 
 
 def mentions(root, needles):
-    """The text files under root that contain one of needles."""
+    """The text files under root that name one of the folders needles, as a whole path: a short
+    one such as /src is no mention inside /usr/src or src.c."""
+    patterns = [(n, re.compile(r"(?<![\w.-])%s(?![\w.-])" % re.escape(n))) for n in needles]
     found = []
     for folder, _, files in os.walk(root):
         for name in files:
@@ -48,7 +51,7 @@ def mentions(root, needles):
                 continue  # debugging information names the sources; the linker never reads it
             with open(path, "rb") as f:
                 text = f.read().decode("utf-8", "replace")
-            found += ["%s mentions %s" % (path, n) for n in needles if n in text]
+            found += ["%s mentions %s" % (path, n) for n, pattern in patterns if pattern.search(text)]
     return found
 
 
