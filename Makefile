@@ -1,7 +1,17 @@
 # The two commands of the README, and their helpers. Everything is set up on first use.
+#
+# QUORIN_WEBKIT=4.0|4.1|6.0 picks the window's toolkit (make test QUORIN_WEBKIT=4.1), built in a
+# folder of its own (build-4.1). Without it, build/ takes the first toolkit installed (setup
+# installs one the system offers) and keeps that choice.
+QUORIN_WEBKIT ?=
+ifeq ($(QUORIN_WEBKIT),)
 BUILD ?= build
+else
+BUILD ?= build-$(QUORIN_WEBKIT)
+endif
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+export QUORIN_WEBKIT
 
 .PHONY: all setup configure build run test test-asan test-tsan bench fuzz dev package clean
 
@@ -11,7 +21,8 @@ setup:
 	@scripts/setup.sh
 
 configure: setup
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(if $(QUORIN_WEBKIT),-DQUORIN_WEBKIT=$(QUORIN_WEBKIT)) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)

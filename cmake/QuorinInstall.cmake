@@ -6,7 +6,8 @@
 # gives P/include/quorin/... (every package's public headers), P/lib/libquorin_*.a,
 # P/share/quorin/ (the page runtime, the bridge client, the default stylesheet and the dev-server
 # plugin with its launcher) and
-# P/lib/cmake/quorin/ (quorinConfig.cmake, the exported targets and QuorinHelpers.cmake), so
+# P/lib/cmake/quorin/ (quorinConfig.cmake, which records the toolkit, the exported targets and the
+# helpers), so
 # that another project writes
 #
 #   find_package(quorin CONFIG REQUIRED)
@@ -110,4 +111,5 @@ install(FILES
   "${PROJECT_SOURCE_DIR}/cmake/QuorinHelpers.cmake"
   "${PROJECT_SOURCE_DIR}/cmake/QuorinPackage.cmake"
   "${PROJECT_SOURCE_DIR}/cmake/QuorinDev.cmake"
+  "${PROJECT_SOURCE_DIR}/cmake/QuorinWebKit.cmake"
   DESTINATION "${QUORIN_INSTALL_CMAKEDIR}")

@@ -8,7 +8,8 @@
 # <NAME>.desktop) that starts it, and the icon in the hicolor theme (a square PNG goes to the
 # directory of its size, e.g. 256x256/apps, an SVG to scalable/apps), both named <NAME>. Its
 # dependencies are computed from the executable's shared libraries (dpkg-shlibdeps, from
-# dpkg-dev), so GTK 3 and WebKit2GTK 4.0 come with the versions the build linked; xdg-utils is
+# dpkg-dev), so the toolkit the build chose (QUORIN_WEBKIT) comes under the names this system gives
+# its packages, with the versions the build linked; xdg-utils is
 # recommended, for the runtime's OpenURL and OpenFile.
 #
 #   NAME         the Debian package name (lower case, digits, "+", "-", "."), also the name of

@@ -3,6 +3,8 @@
 #   scripts/test-sanitized.sh address   AddressSanitizer + UndefinedBehaviorSanitizer
 #   scripts/test-sanitized.sh thread    ThreadSanitizer
 # The page-only browser tests (label "browser") do not involve our C++ and are left to `make test`.
+# QUORIN_WEBKIT=4.0|4.1|6.0 picks the window's toolkit, built in a folder of its own
+# (build-asan-4.1); without it the first one installed, as in `make test`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind="$1"
@@ -12,7 +14,12 @@ case "$kind" in
   thread) build=build-tsan; sanitize="thread" ;;
   *) echo "usage: $0 address|thread" >&2; exit 2 ;;
 esac
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIN_SANITIZE="$sanitize" >/dev/null
+toolkit=()
+if [ -n "${QUORIN_WEBKIT:-}" ]; then
+  build="$build-$QUORIN_WEBKIT"
+  toolkit=(-DQUORIN_WEBKIT="$QUORIN_WEBKIT")
+fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIN_SANITIZE="$sanitize" "${toolkit[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"

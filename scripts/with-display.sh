@@ -4,8 +4,15 @@
 # standard error without one): the current one, otherwise a private one.
 set -euo pipefail
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
+  # A runtime folder of its own too, as a login session has: the accessibility bus the session
+  # starts puts its socket there, and runs side by side must not share one.
+  runtime=$(mktemp -d)
+  status=0
   # The private bus's daemon complains when it may not raise its file limit; nothing to act on.
-  exec dbus-run-session -- "$0" "$@" 2> >(grep --line-buffered -v "Failed to set fd limit" >&2)
+  XDG_RUNTIME_DIR="$runtime" dbus-run-session -- "$0" "$@" \
+    2> >(grep --line-buffered -v "Failed to set fd limit" >&2) || status=$?
+  rm -rf "$runtime"
+  exit "$status"
 fi
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec "$@"

@@ -7,6 +7,7 @@ page calls a bound function and a method; the application prints what it got and
 import argparse
 import base64
 import os
+import re
 import shutil
 import signal
 import socket
@@ -18,6 +19,8 @@ import time
 import urllib.request
 
 EXPECTED = 'consumer: add(2, 3) = 5; Greeter.Greet("quorin") = "Hello, quorin!"'
+# The web engine library each toolkit links, by the start of its file name.
+WEBKIT_LIBRARY = {"4.0": "libwebkit2gtk-4.0.so", "4.1": "libwebkit2gtk-4.1.so", "6.0": "libwebkitgtk-6.0.so"}
 
 
 def fail(message):
@@ -37,7 +40,9 @@ def run(what, command, timeout, **kwargs):
 
 
 def mentions(root, needles):
-    """The text files under root that contain one of needles."""
+    """The text files under root that name one of the folders needles, as a whole path: a short
+    one such as /src is no mention inside /usr/src or src.c."""
+    patterns = [(n, re.compile(r"(?<![\w.-])%s(?![\w.-])" % re.escape(n))) for n in needles]
     found = []
     for folder, _, files in os.walk(root):
         for name in files:
@@ -46,7 +51,7 @@ def mentions(root, needles):
                 continue  # debugging information names the sources; the linker never reads it
             with open(path, "rb") as f:
                 text = f.read().decode("utf-8", "replace")
-            found += ["%s mentions %s" % (path, n) for n in needles if n in text]
+            found += ["%s mentions %s" % (path, n) for n, pattern in patterns if pattern.search(text)]
     return found
 
 
@@ -179,6 +184,8 @@ def main():
     parser.add_argument("--cxx", required=True)
     parser.add_argument("--cmake", default="cmake")
     parser.add_argument("--vite-from", help="a folder whose node_modules holds Vite, for the dev loop")
+    parser.add_argument("--webkit", required=True, choices=sorted(WEBKIT_LIBRARY),
+                        help="the toolkit quorin was built for")
     args = parser.parse_args()
     build_dir = os.path.realpath(args.build_dir)
     source_dir = os.path.realpath(args.source_dir)
@@ -207,6 +214,15 @@ def main():
                      "lib/cmake/quorin/QuorinDev.cmake"]:
             if not os.path.isfile(os.path.join(prefix, part)):
                 fail("the install has no " + part)
+        # The installed package holds the toolkit it was built for: an application asking for
+        # another one is told so.
+        other = "4.1" if args.webkit == "4.0" else "4.0"
+        refused = subprocess.run(configure[:4] + [os.path.join(tmp, "app-refused")] + configure[5:]
+                                 + ["-DQUORIN_WEBKIT=" + other], capture_output=True, text=True, timeout=120, cwd=tmp)
+        said = " ".join((refused.stdout + refused.stderr).split())
+        wanted = "this quorin was built for the toolkit %s, but QUORIN_WEBKIT asks for %s" % (args.webkit, other)
+        if refused.returncode == 0 or wanted not in said:
+            fail("configuring for the toolkit %s did not stop with %r:\n%s" % (other, wanted, said))
         run("configure", configure, 120, cwd=tmp)
         with open(os.path.join(app_build, "CMakeCache.txt")) as f:
             cache = f.read()
@@ -235,6 +251,10 @@ def main():
             fail("the consumer's package holds %r" % files)
 
         exe = os.path.join(app_build, "consumer")
+        engines = [l.split()[0] for l in run("ldd", ["ldd", exe], 30).stdout.splitlines()
+                   if l.strip().startswith(("libwebkit2gtk-", "libwebkitgtk-"))]
+        if len(engines) != 1 or not engines[0].startswith(WEBKIT_LIBRARY[args.webkit]):
+            fail("the application links the web engines %r, not quorin's %s" % (engines, WEBKIT_LIBRARY[args.webkit]))
         result = run("the application", [with_display, exe], 60, cwd=tmp)
         print(result.stdout, flush=True)
         lines = [l for l in result.stdout.splitlines() if l.startswith("consumer: ")]

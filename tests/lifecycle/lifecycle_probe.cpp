@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +17,7 @@
 
 #include "quorin/quorin.h"
 #include "tests/lifecycle/page_script.h"
+#include "tests/stdin_lines.h"
 
 namespace {
 
@@ -60,8 +60,9 @@ struct Life {
 
  private:
   void readCommands() {
+    quorin_tests::StdinLines input;
     std::string line;
-    while (std::getline(std::cin, line)) {
+    while (input.Next(line)) {
       const std::string command = line.substr(0, line.find(' '));
       const std::string rest = line.size() > command.size() ? line.substr(command.size() + 1) : "";
       if (command == "event") {

@@ -7,13 +7,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "quorin/quorin.h"
 #include "tests/nav/page_script.h"
+#include "tests/stdin_lines.h"
 
 namespace {
 
@@ -43,7 +43,8 @@ struct Guard {
  private:
   void readCommands() {
     std::string line;
-    while (std::getline(std::cin, line)) {
+    quorin_tests::StdinLines input;
+    while (input.Next(line)) {
       std::string command = line.substr(0, line.find(' '));
       std::string rest = line.size() > command.size() ? line.substr(command.size() + 1) : "";
       if (command == "event") {

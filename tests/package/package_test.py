@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Marbleway's Debian package as a user gets it: CPack builds the .deb from the build tree; its
-fields, dependencies and file list are read with dpkg-deb; it is unpacked into a scratch root, its
+fields, dependencies (those of the toolkit the build chose, under this system's package names)
+and file list are read with dpkg-deb; it is unpacked into a scratch root, its
 desktop entry is checked against the files it names, and the unpacked executable is started (on
 the display this test runs under) until its window shows the page, then stopped by SIGTERM."""
 
@@ -19,8 +20,10 @@ EXPECTED_FILES = {
     "./usr/share/applications/marbleway.desktop",
     "./usr/share/icons/hicolor/256x256/apps/marbleway.png",
 }
-# What the executable links, as shlibdeps names it: GTK 3 and WebKit2GTK 4.0 at least.
-EXPECTED_DEPENDS = ["libc6", "libgtk-3-0", "libwebkit2gtk-4.0-37", "libglib2.0-0", "libstdc++6"]
+# Named alike on every system; the toolkit's packages are named by the system (see toolkit_packages).
+EXPECTED_DEPENDS = ["libc6", "libstdc++6"]
+# The web engine library each toolkit links, by the start of its file name.
+WEBKIT_LIBRARY = {"4.0": "libwebkit2gtk-4.0.so", "4.1": "libwebkit2gtk-4.1.so", "6.0": "libwebkitgtk-6.0.so"}
 
 
 def fail(message):
@@ -56,7 +59,28 @@ def build_package(cpack, build_dir, out):
     return debs[0]
 
 
-def check_fields(deb):
+def toolkit_packages(exe, webkit):
+    """The packages that hold the toolkit's libraries the executable links (the web engine, its
+    JavaScript engine, GTK and GLib), as this system names them (libgtk-3-0 on one release is
+    libgtk-3-0t64 on the next). The engine must be the chosen toolkit's, and the only one."""
+    linked = {}
+    for line in run(["ldd", exe]).splitlines():
+        name, _, path = line.strip().partition(" => ")
+        if re.match(r"lib(webkit|javascriptcoregtk|gtk-|glib-2\.0)", name):
+            linked[name] = path.split(" (")[0]
+    engines = sorted(n for n in linked if n.startswith(("libwebkit2gtk-", "libwebkitgtk-")))
+    if len(engines) != 1 or not engines[0].startswith(WEBKIT_LIBRARY[webkit]):
+        fail("the executable links the web engines %r; the toolkit %s is %s" % (engines, webkit, WEBKIT_LIBRARY[webkit]))
+    packages = {}
+    for name, path in linked.items():
+        # dpkg knows a library by its path under /usr, also where /lib is a link to /usr/lib.
+        real = os.path.join(os.path.realpath(os.path.dirname(path)), os.path.basename(path))
+        packages[name] = run(["dpkg-query", "-S", real]).split(":")[0]
+    print("toolkit packages: %r" % packages, flush=True)
+    return packages
+
+
+def check_fields(deb, toolkit):
     arch = run(["dpkg", "--print-architecture"]).strip()
     fields = {}
     for name in ["Package", "Version", "Architecture", "Depends", "Recommends", "Maintainer"]:
@@ -67,12 +91,16 @@ def check_fields(deb):
     if fields["Package"] != "marbleway" or fields["Architecture"] != arch:
         fail("unexpected package fields %r" % fields)
     depends = [d.strip().split(" ")[0] for d in re.split(r"[,|]", fields["Depends"])]
-    missing = [d for d in EXPECTED_DEPENDS if d not in depends]
+    missing = [d for d in EXPECTED_DEPENDS + sorted(set(toolkit.values())) if d not in depends]
     if missing:
         fail("Depends lacks %r: %s" % (missing, fields["Depends"]))
+    others = [d for d in depends if re.match(r"libwebkit", d) and d not in toolkit.values()]
+    if others:
+        fail("Depends names another toolkit's engine %r: %s" % (others, fields["Depends"]))
     # Versions come from the shared libraries' symbols files, not from a hand-written list.
-    if not re.search(r"libgtk-3-0 \(>= [^)]+\)", fields["Depends"]):
-        fail("libgtk-3-0 carries no minimum version: %s" % fields["Depends"])
+    gtk = next(p for n, p in toolkit.items() if n.startswith("libgtk-"))
+    if not re.search(r"%s \(>= [^)]+\)" % re.escape(gtk), fields["Depends"]):
+        fail("%s carries no minimum version: %s" % (gtk, fields["Depends"]))
     if fields["Recommends"] != "xdg-utils":
         fail("Recommends is %r" % fields["Recommends"])
 
@@ -173,10 +201,13 @@ def main():
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--cpack", required=True)
     parser.add_argument("--shots", required=True)
+    parser.add_argument("--webkit", required=True, choices=sorted(WEBKIT_LIBRARY))
     args = parser.parse_args()
     with tempfile.TemporaryDirectory(prefix="quorin-package-") as tmp:
-        deb = build_package(args.cpack, os.path.realpath(args.build_dir), os.path.join(tmp, "out"))
-        check_fields(deb)
+        build_dir = os.path.realpath(args.build_dir)
+        toolkit = toolkit_packages(os.path.join(build_dir, "marbleway"), args.webkit)
+        deb = build_package(args.cpack, build_dir, os.path.join(tmp, "out"))
+        check_fields(deb, toolkit)
         check_files(deb)
         root = os.path.join(tmp, "root")
         run(["dpkg-deb", "-x", deb, root])

@@ -14,7 +14,6 @@
 //   "ping N" (the page answers "pong N" through a bound call), "title TEXT", "close".
 
 #include <cstdio>
-#include <iostream>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -25,6 +24,7 @@
 #include "quorin/lib/core/json.h"
 #include "quorin/quorin.h"
 #include "tests/runtime/page_script.h"
+#include "tests/stdin_lines.h"
 
 namespace {
 
@@ -98,7 +98,8 @@ struct Tester {
  private:
   void readCommands() {
     std::string line;
-    while (std::getline(std::cin, line)) {
+    quorin_tests::StdinLines input;
+    while (input.Next(line)) {
       const auto space = line.find(' ');
       const std::string command = line.substr(0, space);
       const std::string arg = space == std::string::npos ? "" : line.substr(space + 1);
