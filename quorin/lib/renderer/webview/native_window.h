@@ -108,6 +108,15 @@ void evaluate(NativeWindow* w, PageScript script);
 void startHeldScripts(NativeWindow* w);
 void dropHeldScripts(NativeWindow* w);
 
+// Main thread: shows a file chooser or a message box, modal over the window, and returns at once;
+// `done` gets the chosen path ("" when cancelled, and for message boxes) once the user has
+// answered, or endDialogs ended it (dialogs.cpp).
+void showDialog(NativeWindow* w, int type, int flags, const std::string& title,
+                const std::string& argument, const std::string& filter,
+                std::function<void(std::string)> done);
+// Main thread: ends the window's open dialogs, as if cancelled.
+void endDialogs(NativeWindow* w);
+
 // Main thread: follows the page's life on the web view (page_life.cpp).
 void connectPageLife(NativeWindow* w);
 // Main thread: an evaluation was handed to the engine, or has finished (of that generation).

@@ -23,6 +23,7 @@ GtkWidget* NewTopWindow(const std::string& title, int width, int height, bool re
 // Puts the web view into the top window (in a scrolled container where the toolkit needs one).
 void Hold(GtkWidget* top, GtkWidget* view);
 void Show(GtkWidget* top);
+// Destroys a top-level window: the window, or a dialog.
 void Destroy(GtkWidget* top);
 // One iteration of the main loop; waits for something to do when `blocking`.
 void Iterate(bool blocking);
@@ -51,14 +52,13 @@ struct InputHandlers {
 };
 void WatchUserInput(GtkWidget* view, InputHandlers handlers, gpointer data);
 
-// Shows a file chooser or a message box, modal over the window, and returns at once; `done` gets
-// the chosen path ("" when cancelled, and for message boxes) once the user has answered, or the
-// dialog was ended by EndDialogs.
-void ShowDialog(NativeWindow* w, int type, int flags, const std::string& title,
-                const std::string& argument, const std::string& filter,
-                std::function<void(std::string)> done);
-// Ends the window's open dialogs, as if cancelled.
-void EndDialogs(NativeWindow* w);
+// A file chooser (to open, to save, or to pick a folder), not shown yet, answering
+// GTK_RESPONSE_ACCEPT or GTK_RESPONSE_CANCEL; `filter`, when not empty, is comma-separated glob
+// patterns offered as one filter named after the whole text.
+GtkWidget* NewFileChooser(NativeWindow* w, bool save, bool folder, const std::string& title,
+                          const std::string& filter);
+// The path chosen in an accepted file chooser; "" without a local file.
+std::string ChosenPath(GtkDialog* chooser);
 
 }  // namespace toolkit
 }  // namespace quorin::renderer::webview

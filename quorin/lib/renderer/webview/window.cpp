@@ -136,13 +136,13 @@ class Window final : public WebView {
   void ShowDialog(DialogType type, int flags, const std::string& title,
                   const std::string& argument, const std::string& filter,
                   std::function<void(std::string)> done) override {
-    toolkit::ShowDialog(w_, type, flags, title, argument, filter, std::move(done));
+    showDialog(w_, type, flags, title, argument, filter, std::move(done));
   }
 
   void Terminate() override {
     w_->exitRequested = 1;
     // A dialog waited for on the main thread keeps an iteration going: it ends with the window.
-    toolkit::EndDialogs(w_);
+    endDialogs(w_);
   }
 
  private:
