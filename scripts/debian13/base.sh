@@ -21,7 +21,8 @@ mkdir -p "$cache"
 exec 9>"$cache/base.lock"
 flock 9  # one maker at a time; the others then find the base made
 
-{ read -r main_uri; read -r security_uri; } < <("$here/apt_source.py")
+sources="$("$here/apt_source.py")"
+main_uri="${sources%%$'\n'*}" security_uri="${sources#*$'\n'}"
 stamp="$suite $main_uri $security_uri"
 base="$cache/base"
 if [ "$refresh" = 0 ] && [ -d "$base" ] && [ "$(cat "$cache/base.stamp" 2>/dev/null)" = "$stamp" ]; then

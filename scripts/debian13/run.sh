@@ -91,7 +91,7 @@ npm_cache() {
 run_dir=""
 cleanup() {
   if [ -n "$run_dir" ]; then
-    mountpoint -q "$run_dir/root" && umount "$run_dir/root"
+    if mountpoint -q "$run_dir/root"; then umount "$run_dir/root" 2>/dev/null || umount -l "$run_dir/root"; fi
     rm -rf "$run_dir"
   fi
 }
