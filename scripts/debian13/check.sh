@@ -21,15 +21,8 @@ started=$SECONDS
 "$here/base.sh" >/dev/null
 step "the base root is ready"
 
-# Debian 13's web engine (2.54) serialises a computed font-family name without the quotes it was
-# written with; the window test of stylesheet text expects them, so it is left out here until it
-# takes both forms.
-known_differences="-WindowTest.NonASCIIStylesheetTextReadsBackExactly"
-
 "$here/run.sh" --share "$share" -- bash -c '
   set -euo pipefail
-  export GTEST_FILTER="$1"
-  shift
   make test "$@"
   grep -qx "QUORIN_WEBKIT:STRING=4.1" build/CMakeCache.txt ||
     { echo "debian13: make test did not pick the toolkit 4.1:"; grep "^QUORIN_WEBKIT:" build/CMakeCache.txt; exit 1; }
@@ -37,7 +30,7 @@ known_differences="-WindowTest.NonASCIIStylesheetTextReadsBackExactly"
   make package "$@"
   dpkg-deb -f build/marbleway_*.deb Depends
   cp build/marbleway_*.deb /share/
-' _ "$known_differences" "$@"
+' _ "$@"
 step "make test passed with the toolkit 4.1, and the package is built"
 
 "$here/run.sh" --no-src --share "$share" -- bash /share/start-package.sh /share

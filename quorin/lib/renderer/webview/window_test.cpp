@@ -277,8 +277,13 @@ TEST_F(WindowTest, NonASCIIStylesheetTextReadsBackExactly) {
   const std::string got = Ask(
       "var m=document.getElementById('marker');var st=getComputedStyle(m,'::before');"
       "window.external.invoke(st.content+'|'+st.fontFamily)");
-  // The computed content is the string serialised in double quotes, with \ and " escaped.
-  EXPECT_EQ(got, "\"\xc3\xa9 \xe2\x86\x92 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 \\\"<&>\"|\"Caf\xc3\xa9 Sans\", serif");
+  // The computed content is the string serialised in double quotes, with \ and " escaped. The
+  // font's name comes back quoted (WebKit 2.50) or, as a valid identifier, bare (2.54 and later).
+  const std::string content =
+      "\"\xc3\xa9 \xe2\x86\x92 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 \\\"<&>\"";
+  EXPECT_TRUE(got == content + "|\"Caf\xc3\xa9 Sans\", serif" ||
+              got == content + "|Caf\xc3\xa9 Sans, serif")
+      << got;
 }
 
 TEST_F(WindowTest, WindowHasTheConfiguredOrDefaultSize) {
