@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "quorin/lib/renderer/webview/native_window.h"
+#include "quorin/lib/renderer/webview/window_state.h"
 #include "quorin/lib/renderer/webview/toolkit.h"
 #include "quorin/lib/renderer/webview/webview.h"
 
@@ -17,7 +17,7 @@ namespace quorin::renderer::webview {
 namespace {
 
 struct OpenDialog {
-  NativeWindow* w;
+  WindowState* w;
   bool chooser;
   std::function<void(std::string)> done;
 };
@@ -31,7 +31,7 @@ void onResponse(GtkDialog* dialog, gint response, gpointer data) {
   if (open->done) open->done(std::move(result));
 }
 
-GtkWidget* messageBox(NativeWindow* w, int flags, const std::string& title,
+GtkWidget* messageBox(WindowState* w, int flags, const std::string& title,
                       const std::string& argument) {
   GtkMessageType kind;
   switch (flags & 6) {
@@ -49,7 +49,7 @@ GtkWidget* messageBox(NativeWindow* w, int flags, const std::string& title,
 
 }  // namespace
 
-void showDialog(NativeWindow* w, int type, int flags, const std::string& title,
+void showDialog(WindowState* w, int type, int flags, const std::string& title,
                 const std::string& argument, const std::string& filter,
                 std::function<void(std::string)> done) {
   GtkWidget* dialog = nullptr;
@@ -71,7 +71,7 @@ void showDialog(NativeWindow* w, int type, int flags, const std::string& title,
   gtk_window_present(GTK_WINDOW(dialog));
 }
 
-void endDialogs(NativeWindow* w) {
+void endDialogs(WindowState* w) {
   // Each answer takes its dialog off the list.
   for (gpointer dialog : std::vector<gpointer>(w->openDialogs)) {
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);

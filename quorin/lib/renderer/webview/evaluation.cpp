@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "quorin/lib/renderer/webview/gobject_ref.h"
-#include "quorin/lib/renderer/webview/native_window.h"
+#include "quorin/lib/renderer/webview/window_state.h"
 #include "quorin/lib/renderer/webview/style_text.h"
 
 namespace quorin::renderer::webview {
@@ -14,7 +14,7 @@ namespace {
 // The script's value and any script error are dropped; only completion matters. Also called
 // when the engine gives up on it (the web process ended, the view is gone).
 struct Evaluation {
-  NativeWindow* w;
+  WindowState* w;
   std::uint64_t generation;
   std::function<void()> done;
 };
@@ -29,7 +29,7 @@ void onEvaluated(GObject* source, GAsyncResult* result, gpointer data) {
   if (evaluation->done) evaluation->done();
 }
 
-void start(NativeWindow* w, PageScript script) {
+void start(WindowState* w, PageScript script) {
   evaluationStarted(w);
   auto* done = new Evaluation{w, w->evaluationGeneration, std::move(script.done)};
   // The default stylesheet is half a megabyte: its script is built only once the page can take
@@ -42,7 +42,7 @@ void start(NativeWindow* w, PageScript script) {
 
 }  // namespace
 
-void evaluate(NativeWindow* w, PageScript script) {
+void evaluate(WindowState* w, PageScript script) {
   if (!w->webView) {
     if (script.done) script.done();
     return;
@@ -54,7 +54,7 @@ void evaluate(NativeWindow* w, PageScript script) {
   start(w, std::move(script));
 }
 
-void startHeldScripts(NativeWindow* w) {
+void startHeldScripts(WindowState* w) {
   while (w->pageLoaded && w->webView && !w->heldScripts.empty()) {
     PageScript script = std::move(w->heldScripts.front());
     w->heldScripts.pop_front();
@@ -62,7 +62,7 @@ void startHeldScripts(NativeWindow* w) {
   }
 }
 
-void dropHeldScripts(NativeWindow* w) {
+void dropHeldScripts(WindowState* w) {
   std::deque<PageScript> dropped;
   dropped.swap(w->heldScripts);
   for (auto& script : dropped) {

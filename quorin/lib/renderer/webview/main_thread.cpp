@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "quorin/lib/renderer/webview/answer_wait.h"
-#include "quorin/lib/renderer/webview/native_window.h"
+#include "quorin/lib/renderer/webview/window_state.h"
 
 namespace quorin::renderer::webview {
 namespace {
@@ -17,20 +17,20 @@ struct WorkItem {
   std::atomic<bool> published = false;
 };
 
-WorkItem* take(NativeWindow* w) {
+WorkItem* take(WindowState* w) {
   auto* item = static_cast<WorkItem*>(g_async_queue_try_pop(w->workQueue));
   if (item) (void)item->published.load(std::memory_order_acquire);
   return item;
 }
 
 gboolean drain(gpointer data) {
-  runPosted(static_cast<NativeWindow*>(data));
+  runPosted(static_cast<WindowState*>(data));
   return G_SOURCE_REMOVE;  // the next post into an empty queue adds a new source
 }
 
 }  // namespace
 
-void postToMainThread(NativeWindow* w, std::function<void()> f) {
+void postToMainThread(WindowState* w, std::function<void()> f) {
   auto* item = new WorkItem{std::move(f)};
   item->published.store(true, std::memory_order_release);
   g_async_queue_lock(w->workQueue);
@@ -47,7 +47,7 @@ void postToMainThread(NativeWindow* w, std::function<void()> f) {
   countPost();
 }
 
-void runPosted(NativeWindow* w) {
+void runPosted(WindowState* w) {
   while (WorkItem* item = take(w)) {
     std::function<void()> f = std::move(item->f);
     delete item;
@@ -55,7 +55,7 @@ void runPosted(NativeWindow* w) {
   }
 }
 
-void dropPosted(NativeWindow* w) {
+void dropPosted(WindowState* w) {
   while (WorkItem* item = take(w)) delete item;
 }
 

@@ -8,14 +8,14 @@
 
 namespace quorin::renderer::webview {
 
-struct NativeWindow;
+struct WindowState;
 
 // Any thread. Queues f to run once on the main thread, after everything posted before it; f
 // never runs inside this call.
-void postToMainThread(NativeWindow* w, std::function<void()> f);
+void postToMainThread(WindowState* w, std::function<void()> f);
 // Main thread. Runs what is queued, in order, until the queue is empty.
-void runPosted(NativeWindow* w);
+void runPosted(WindowState* w);
 // Main thread, once the window is gone: what is queued will never run and is released.
-void dropPosted(NativeWindow* w);
+void dropPosted(WindowState* w);
 
 }  // namespace quorin::renderer::webview

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "quorin/lib/renderer/webview/native_window.h"
+#include "quorin/lib/renderer/webview/window_state.h"
 
 namespace quorin::renderer::webview {
 namespace {
@@ -20,17 +20,17 @@ constexpr std::size_t kEndsBeforeGivingUp = 3;
 // looks when there is input.
 constexpr std::int64_t kStuckAfterUs = 3 * G_USEC_PER_SEC;
 
-void forgetEvaluations(NativeWindow* w);
+void forgetEvaluations(WindowState* w);
 void cancel(guint& source);
 
-void tellPage(NativeWindow* w, PageEvent event) {
+void tellPage(WindowState* w, PageEvent event) {
   if (w->onPage) w->onPage(event);
 }
 
 // Runs after the policy's handler of the same signal (connected first), which has decided
 // whether the document is the application's page.
 void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  auto* w = static_cast<NativeWindow*>(data);
+  auto* w = static_cast<WindowState*>(data);
   if (event == WEBKIT_LOAD_COMMITTED) {
     // The document the held scripts were meant for is gone; none may run in another. Before the
     // first, they wait for it.
@@ -52,7 +52,7 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   }
 }
 
-const char* reasonOf(NativeWindow* w, WebKitWebProcessTerminationReason reason) {
+const char* reasonOf(WindowState* w, WebKitWebProcessTerminationReason reason) {
   if (w->endingUnresponsive) return "unresponsive";
   switch (reason) {
     case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
@@ -63,12 +63,12 @@ const char* reasonOf(NativeWindow* w, WebKitWebProcessTerminationReason reason) 
 
 void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason why,
                             gpointer data) {
-  auto* w = static_cast<NativeWindow*>(data);
+  auto* w = static_cast<WindowState*>(data);
   const std::string reason = reasonOf(w, why);
   w->endingUnresponsive = false;
   forgetEvaluations(w);
   w->pageLoaded = 0;
-  // Ended on the way out (a stuck page, by nativeLoop): nothing to start again.
+  // Ended on the way out (a stuck page, by the window's Loop): nothing to start again.
   if (w->exitRequested) return;
   dropHeldScripts(w);
   const std::int64_t now = g_get_monotonic_time();
@@ -84,7 +84,7 @@ void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReas
 }
 
 gboolean onUnresponsiveTooLong(gpointer data) {
-  auto* w = static_cast<NativeWindow*>(data);
+  auto* w = static_cast<WindowState*>(data);
   w->unresponsiveTimer = 0;
   if (w->webView && !w->reportedResponsive) {
     w->endingUnresponsive = true;
@@ -99,7 +99,7 @@ void cancel(guint& source) {
 }
 
 // Tells a change of the page's responsiveness, and keeps the restart timer in step with it.
-void updateResponsiveness(NativeWindow* w) {
+void updateResponsiveness(WindowState* w) {
   const bool responsive = w->engineResponsive && !w->scriptStuck;
   if (responsive == w->reportedResponsive) return;
   w->reportedResponsive = responsive;
@@ -113,7 +113,7 @@ void updateResponsiveness(NativeWindow* w) {
 }
 
 void onResponsiveness(GObject* view, GParamSpec*, gpointer data) {
-  auto* w = static_cast<NativeWindow*>(data);
+  auto* w = static_cast<WindowState*>(data);
   w->engineResponsive = webkit_web_view_get_is_web_process_responsive(WEBKIT_WEB_VIEW(view));
   updateResponsiveness(w);
 }
@@ -121,7 +121,7 @@ void onResponsiveness(GObject* view, GParamSpec*, gpointer data) {
 gboolean onStuckCheck(gpointer data);
 
 // Watches the oldest evaluation, while there is one and it is not known to be stuck.
-void watchOldest(NativeWindow* w) {
+void watchOldest(WindowState* w) {
   if (w->stuckTimer || w->scriptStuck || w->evaluationsInEngine == 0) return;
   const std::int64_t left = w->frontSince + kStuckAfterUs - g_get_monotonic_time();
   w->stuckTimer = g_timeout_add(static_cast<guint>(std::max<std::int64_t>(left, 0) / 1000 + 1),
@@ -129,7 +129,7 @@ void watchOldest(NativeWindow* w) {
 }
 
 gboolean onStuckCheck(gpointer data) {
-  auto* w = static_cast<NativeWindow*>(data);
+  auto* w = static_cast<WindowState*>(data);
   w->stuckTimer = 0;
   if (w->evaluationsInEngine > 0 && g_get_monotonic_time() - w->frontSince >= kStuckAfterUs) {
     w->scriptStuck = true;
@@ -142,7 +142,7 @@ gboolean onStuckCheck(gpointer data) {
 
 // A new web process: nothing of the old one is in the engine any more, and the new page is
 // presumed to answer (the restart itself says what became of the old one).
-void forgetEvaluations(NativeWindow* w) {
+void forgetEvaluations(WindowState* w) {
   ++w->evaluationGeneration;
   w->evaluationsInEngine = 0;
   cancel(w->stuckTimer);
@@ -154,12 +154,12 @@ void forgetEvaluations(NativeWindow* w) {
 
 }  // namespace
 
-void evaluationStarted(NativeWindow* w) {
+void evaluationStarted(WindowState* w) {
   if (w->evaluationsInEngine++ == 0) w->frontSince = g_get_monotonic_time();
   watchOldest(w);
 }
 
-void evaluationFinished(NativeWindow* w, std::uint64_t generation) {
+void evaluationFinished(WindowState* w, std::uint64_t generation) {
   if (generation != w->evaluationGeneration || w->evaluationsInEngine == 0) return;
   --w->evaluationsInEngine;
   w->frontSince = g_get_monotonic_time();
@@ -171,13 +171,13 @@ void evaluationFinished(NativeWindow* w, std::uint64_t generation) {
   watchOldest(w);
 }
 
-void stopPageLife(NativeWindow* w) {
+void stopPageLife(WindowState* w) {
   cancel(w->stuckTimer);
   cancel(w->unresponsiveTimer);
   w->onPage = nullptr;
 }
 
-void connectPageLife(NativeWindow* w) {
+void connectPageLife(WindowState* w) {
   g_signal_connect_data(w->webView, "load-changed", G_CALLBACK(onLoadChanged), w, nullptr,
                         GConnectFlags(0));
   g_signal_connect_data(w->webView, "web-process-terminated", G_CALLBACK(onWebProcessTerminated),

@@ -1,6 +1,6 @@
 #pragma once
 // Which pages and frames may talk to the backend, and where navigations may go. Plain decisions
-// over texts, so that the rules are testable without a window; the native layer feeds them what
+// over texts, so that the rules are testable without a window; the window feeds them what
 // the web engine reports and carries them out.
 //
 // The rules:
@@ -64,7 +64,7 @@ Decision decideNavigation(const PagePolicy& policy, const NavigationRequest& req
 // The user's own input to the web view, recorded as the toolkit delivers it, before the engine
 // sees it; nothing a page or the framework's scripts do can add to it. Each press (a mouse button,
 // a key, a touch) is one input, which lets one address go to the desktop if it is taken within
-// kLifetime of the input's last event (its release). Fed by the native layer's input signals;
+// kLifetime of the input's last event (its release). Fed by the toolkit's input events;
 // main thread only.
 class UserInput {
  public:

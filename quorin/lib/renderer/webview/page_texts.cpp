@@ -6,8 +6,8 @@
 #include "quorin/lib/core/task.h"
 #include "quorin/lib/renderer/webview/answer_wait.h"
 #include "quorin/lib/renderer/webview/main_thread.h"
-#include "quorin/lib/renderer/webview/native_policy.h"
-#include "quorin/lib/renderer/webview/native_window.h"
+#include "quorin/lib/renderer/webview/web_view_policy.h"
+#include "quorin/lib/renderer/webview/window_state.h"
 #include "quorin/lib/renderer/webview/toolkit.h"
 
 namespace quorin::renderer::webview {
@@ -15,7 +15,7 @@ namespace {
 
 // One text of the page, handed to the callback and followed by the answers it started (or, for
 // the last of several in hand, those the texts since `tasksBefore` started).
-void handlePageText(NativeWindow* w, GBytes* bytes, std::uint64_t tasksBefore) {
+void handlePageText(WindowState* w, GBytes* bytes, std::uint64_t tasksBefore) {
   // As bytes rather than a C string: a page's text may hold NULs, and it arrives whole.
   gsize size = 0;
   const void* text = bytes ? g_bytes_get_data(bytes, &size) : nullptr;
@@ -52,7 +52,7 @@ void handlePageText(NativeWindow* w, GBytes* bytes, std::uint64_t tasksBefore) {
 
 // Handles what has been queued, unless an outer call is already doing so (a posted function run
 // by a handler may iterate the main loop, which may deliver the page's next texts).
-void handlePageTexts(NativeWindow* w) {
+void handlePageTexts(WindowState* w) {
   if (w->handlingPageTexts) return;
   w->handlingPageTexts = true;
   const std::uint64_t tasksBefore = TasksSubmittedHere();
@@ -67,7 +67,7 @@ void handlePageTexts(NativeWindow* w) {
 PageText textOf(JSCValue* value) { return PageText(jsc_value_to_string_as_bytes(value)); }
 
 void onText(JSCValue* value, gpointer data) {
-  auto* w = static_cast<NativeWindow*>(data);
+  auto* w = static_cast<WindowState*>(data);
   if (!w->onText || !admitMessage(w)) return;
   queuePageText(w, textOf(value));
 }
@@ -75,7 +75,7 @@ void onText(JSCValue* value, gpointer data) {
 // The texts the page posted in one turn, in order, with NUL between them: each is handled as if
 // it had come alone. Each is a view into the one text that crossed, not a copy.
 void onBatch(JSCValue* value, gpointer data) {
-  auto* w = static_cast<NativeWindow*>(data);
+  auto* w = static_cast<WindowState*>(data);
   if (!w->onText || !admitMessage(w)) return;
   const PageText joined = textOf(value);
   if (!joined) return;
@@ -94,12 +94,12 @@ void onBatch(JSCValue* value, gpointer data) {
 
 }  // namespace
 
-void queuePageText(NativeWindow* w, PageText text) {
+void queuePageText(WindowState* w, PageText text) {
   w->pageTexts.push_back(std::move(text));
   handlePageTexts(w);
 }
 
-void receivePageTexts(NativeWindow* w, WebKitUserContentManager* manager) {
+void receivePageTexts(WindowState* w, WebKitUserContentManager* manager) {
   toolkit::ReceiveMessages(manager, "external", kChannelWorld, onText, w);
   toolkit::ReceiveMessages(manager, "externalbatch", kChannelWorld, onBatch, w);
 }

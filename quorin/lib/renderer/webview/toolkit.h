@@ -10,7 +10,7 @@
 
 namespace quorin::renderer::webview {
 
-struct NativeWindow;
+struct WindowState;
 
 namespace toolkit {
 
@@ -28,7 +28,7 @@ void Destroy(GtkWidget* top);
 // One iteration of the main loop; waits for something to do when `blocking`.
 void Iterate(bool blocking);
 // Applies the window's stored size limits (-1: none), as far as the toolkit can.
-void ApplySizeLimits(NativeWindow* w);
+void ApplySizeLimits(WindowState* w);
 
 // A web view on the user content manager, controlled by a WebDriver session when `automation`.
 GtkWidget* NewWebView(WebKitUserContentManager* manager, bool automation);
@@ -55,7 +55,7 @@ void WatchUserInput(GtkWidget* view, InputHandlers handlers, gpointer data);
 // A file chooser (to open, to save, or to pick a folder), not shown yet, answering
 // GTK_RESPONSE_ACCEPT or GTK_RESPONSE_CANCEL; `filter`, when not empty, is comma-separated glob
 // patterns offered as one filter named after the whole text.
-GtkWidget* NewFileChooser(NativeWindow* w, bool save, bool folder, const std::string& title,
+GtkWidget* NewFileChooser(WindowState* w, bool save, bool folder, const std::string& title,
                           const std::string& filter);
 // The path chosen in an accepted file chooser; "" without a local file.
 std::string ChosenPath(GtkDialog* chooser);

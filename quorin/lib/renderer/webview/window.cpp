@@ -11,8 +11,8 @@
 #include "quorin/lib/renderer/webview/answer_wait.h"
 #include "quorin/lib/renderer/webview/automation.h"
 #include "quorin/lib/renderer/webview/main_thread.h"
-#include "quorin/lib/renderer/webview/native_policy.h"
-#include "quorin/lib/renderer/webview/native_window.h"
+#include "quorin/lib/renderer/webview/web_view_policy.h"
+#include "quorin/lib/renderer/webview/window_state.h"
 #include "quorin/lib/renderer/webview/toolkit.h"
 #include "quorin/lib/renderer/webview/webview.h"
 
@@ -27,22 +27,22 @@ constexpr const char* kBuiltInPage =
 
 // Window states live until the process ends (idle sources and late posts may still name them);
 // keeping them here keeps them reachable.
-void keepForever(NativeWindow* w) {
+void keepForever(WindowState* w) {
   static std::mutex mu;
-  static auto* states = new std::vector<NativeWindow*>;
+  static auto* states = new std::vector<WindowState*>;
   std::lock_guard lock(mu);
   states->push_back(w);
 }
 
 void onDestroy(GtkWidget*, gpointer data) {
-  auto* w = static_cast<NativeWindow*>(data);
+  auto* w = static_cast<WindowState*>(data);
   w->exitRequested = 1;
   w->topWindow = w->webView = nullptr;
 }
 
 class Window final : public WebView {
  public:
-  explicit Window(NativeWindow* w) : w_(w), mainThread_(std::this_thread::get_id()) {}
+  explicit Window(WindowState* w) : w_(w), mainThread_(std::this_thread::get_id()) {}
 
   // Destroying the window on the main thread closes it and drops its unrun work; anywhere else
   // the toolkit must not be touched, so the window simply stays.
@@ -146,14 +146,14 @@ class Window final : public WebView {
   }
 
  private:
-  NativeWindow* const w_;
+  WindowState* const w_;
   const std::thread::id mainThread_;
 };
 
 // Creates, shows and centres the window and starts loading the page; null without a display.
-NativeWindow* createWindow(const WindowSettings& settings) {
+WindowState* createWindow(const WindowSettings& settings) {
   if (!toolkit::Start()) return nullptr;
-  auto* w = new NativeWindow;
+  auto* w = new WindowState;
   keepForever(w);
   installAnswerWait();
   w->workQueue = g_async_queue_new();
@@ -193,7 +193,7 @@ NativeWindow* createWindow(const WindowSettings& settings) {
 }  // namespace
 
 std::expected<std::unique_ptr<WebView>, Error> NewWebview(WindowSettings settings) {
-  NativeWindow* w = createWindow(settings);
+  WindowState* w = createWindow(settings);
   if (!w) return std::unexpected(Error("cannot open a window: no display"));
   auto window = std::make_unique<Window>(w);
   if (settings.OnExternalInvoke) {

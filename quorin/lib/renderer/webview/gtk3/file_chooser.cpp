@@ -1,12 +1,12 @@
 // The file chooser on GTK 3.
 
 #include "quorin/lib/renderer/webview/gobject_ref.h"
-#include "quorin/lib/renderer/webview/native_window.h"
+#include "quorin/lib/renderer/webview/window_state.h"
 #include "quorin/lib/renderer/webview/toolkit.h"
 
 namespace quorin::renderer::webview::toolkit {
 
-GtkWidget* NewFileChooser(NativeWindow* w, bool save, bool folder, const std::string& title,
+GtkWidget* NewFileChooser(WindowState* w, bool save, bool folder, const std::string& title,
                           const std::string& filter) {
   GtkFileChooserAction action = save     ? GTK_FILE_CHOOSER_ACTION_SAVE
                                 : folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER

@@ -2,7 +2,7 @@
 
 #include "quorin/lib/renderer/webview/toolkit.h"
 
-#include "quorin/lib/renderer/webview/native_window.h"
+#include "quorin/lib/renderer/webview/window_state.h"
 
 namespace quorin::renderer::webview::toolkit {
 namespace {
@@ -85,7 +85,7 @@ void Destroy(GtkWidget* top) { gtk_widget_destroy(top); }
 void Iterate(bool blocking) { gtk_main_iteration_do(blocking ? TRUE : FALSE); }
 
 // Only the width tells whether a limit is set.
-void ApplySizeLimits(NativeWindow* w) {
+void ApplySizeLimits(WindowState* w) {
   if (!w->topWindow) return;
   GdkGeometry hints{};
   int mask = 0;

@@ -2,14 +2,14 @@
 // always confirms overwriting, and its chooser has no call to show hidden files.
 
 #include "quorin/lib/renderer/webview/gobject_ref.h"
-#include "quorin/lib/renderer/webview/native_window.h"
+#include "quorin/lib/renderer/webview/window_state.h"
 #include "quorin/lib/renderer/webview/toolkit.h"
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 namespace quorin::renderer::webview::toolkit {
 
-GtkWidget* NewFileChooser(NativeWindow* w, bool save, bool folder, const std::string& title,
+GtkWidget* NewFileChooser(WindowState* w, bool save, bool folder, const std::string& title,
                           const std::string& filter) {
   GtkFileChooserAction action = save     ? GTK_FILE_CHOOSER_ACTION_SAVE
                                 : folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER

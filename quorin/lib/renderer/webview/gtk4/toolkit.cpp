@@ -3,7 +3,7 @@
 
 #include "quorin/lib/renderer/webview/toolkit.h"
 
-#include "quorin/lib/renderer/webview/native_window.h"
+#include "quorin/lib/renderer/webview/window_state.h"
 
 namespace quorin::renderer::webview::toolkit {
 namespace {
@@ -45,7 +45,7 @@ gboolean onKey(GtkEventControllerKey* keys, guint, guint, GdkModifierType, gpoin
   return FALSE;  // the view gets the key as well
 }
 
-void tell(NativeWindow* w, const std::string& line) {
+void tell(WindowState* w, const std::string& line) {
   if (w->notice) w->notice(true, line);
 }
 
@@ -80,7 +80,7 @@ void Iterate(bool blocking) { g_main_context_iteration(nullptr, blocking ? TRUE 
 
 // The minimum is the window's size request (limits are only asked of resizable windows, whose
 // size request is otherwise unset). GTK 4 has no maximum size for a window at all.
-void ApplySizeLimits(NativeWindow* w) {
+void ApplySizeLimits(WindowState* w) {
   if (!w->topWindow) return;
   if (w->minWidth != -1) gtk_widget_set_size_request(w->topWindow, w->minWidth, w->minHeight);
   if (w->maxWidth != -1) {

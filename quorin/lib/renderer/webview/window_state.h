@@ -32,7 +32,7 @@ struct PageScript {
   std::function<void()> done;
 };
 
-struct NativeWindow {
+struct WindowState {
   // Every text the page posts, whole; set once, before the page loads.
   std::function<void(std::string_view text)> onText;
   // Null once the toolkit has destroyed the window; every operation then does nothing.
@@ -73,7 +73,7 @@ struct NativeWindow {
   std::size_t evaluationsInEngine = 0;
   std::int64_t frontSince = 0;
   guint stuckTimer = 0;
-  // The page policy (native_policy.h): what the window loaded, what counts as its own page, the
+  // The page policy (web_view_policy.h): what the window loaded, what counts as its own page, the
   // check of page messages, and where its log lines go (refused: warning, else info; any
   // thread).
   std::string loadedAddress;
@@ -96,33 +96,33 @@ struct NativeWindow {
 
 // Main thread: hands a text of the page to the callback after those already in hand, in order
 // (see pageTexts), with the answers it starts (page_texts.cpp).
-void queuePageText(NativeWindow* w, PageText text);
+void queuePageText(WindowState* w, PageText text);
 // Main thread: the page's channel handlers on the content manager (page_texts.cpp).
-void receivePageTexts(NativeWindow* w, WebKitUserContentManager* manager);
+void receivePageTexts(WindowState* w, WebKitUserContentManager* manager);
 
 // Main thread: starts the script once the application's page has loaded, after those given
 // before; never waits. The engine runs scripts in the order they were started (evaluation.cpp).
-void evaluate(NativeWindow* w, PageScript script);
+void evaluate(WindowState* w, PageScript script);
 // Main thread: the scripts waiting for the page start (it has loaded), or are dropped (another
 // document came; their `done` runs).
-void startHeldScripts(NativeWindow* w);
-void dropHeldScripts(NativeWindow* w);
+void startHeldScripts(WindowState* w);
+void dropHeldScripts(WindowState* w);
 
 // Main thread: shows a file chooser or a message box, modal over the window, and returns at once;
 // `done` gets the chosen path ("" when cancelled, and for message boxes) once the user has
 // answered, or endDialogs ended it (dialogs.cpp).
-void showDialog(NativeWindow* w, int type, int flags, const std::string& title,
+void showDialog(WindowState* w, int type, int flags, const std::string& title,
                 const std::string& argument, const std::string& filter,
                 std::function<void(std::string)> done);
 // Main thread: ends the window's open dialogs, as if cancelled.
-void endDialogs(NativeWindow* w);
+void endDialogs(WindowState* w);
 
 // Main thread: follows the page's life on the web view (page_life.cpp).
-void connectPageLife(NativeWindow* w);
+void connectPageLife(WindowState* w);
 // Main thread: an evaluation was handed to the engine, or has finished (of that generation).
-void evaluationStarted(NativeWindow* w);
-void evaluationFinished(NativeWindow* w, std::uint64_t generation);
+void evaluationStarted(WindowState* w);
+void evaluationFinished(WindowState* w, std::uint64_t generation);
 // Main thread: stops watching the page, before the web view goes.
-void stopPageLife(NativeWindow* w);
+void stopPageLife(WindowState* w);
 
 }  // namespace quorin::renderer::webview

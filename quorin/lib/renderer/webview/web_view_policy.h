@@ -1,10 +1,10 @@
 #pragma once
-// The native side of the page policy (page_policy.h): the page's channel and its relays, the
+// The page policy (page_policy.h) on the web view: the page's channel and its relays, the
 // frames' sandbox, the navigation decisions, the user's input, password prompts and the check of
-// every page message. Seen only by the native layer's files. Main thread only.
+// every page message. Seen only by the window's own files. Main thread only.
 
 
-#include "quorin/lib/renderer/webview/native_window.h"
+#include "quorin/lib/renderer/webview/window_state.h"
 
 namespace quorin::renderer::webview {
 
@@ -14,12 +14,12 @@ inline constexpr const char* kChannelWorld = "quorin";
 
 // Sets the policy up for `address` (what the window loads) and the allowed origins, and puts the
 // channel, the relays and their message handlers on the content manager.
-void installChannel(NativeWindow* w, WebKitUserContentManager* manager, const char* address,
+void installChannel(WindowState* w, WebKitUserContentManager* manager, const char* address,
                     const std::vector<std::string>& allowedOrigins);
 // Connects the navigation decisions, the input record and the password prompts to the web view,
 // before its first load.
-void connectPolicy(NativeWindow* w);
+void connectPolicy(WindowState* w);
 // Whether a message from the main frame's relay may pass; logs the first refusal of a document.
-bool admitMessage(NativeWindow* w);
+bool admitMessage(WindowState* w);
 
 }  // namespace quorin::renderer::webview

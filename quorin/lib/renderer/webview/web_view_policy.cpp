@@ -16,7 +16,7 @@
 // - Only the user's real input sends an address to the desktop, one per input; only the
 //   application's page and allowed origins may prompt for a password.
 
-#include "quorin/lib/renderer/webview/native_policy.h"
+#include "quorin/lib/renderer/webview/web_view_policy.h"
 
 #include <memory>
 #include <string>
@@ -52,7 +52,7 @@ std::string engineAddress(const char* uri) {
   return std::string(withoutFragment(written ? written : uri));
 }
 
-void tell(NativeWindow* w, const Decision& d) {
+void tell(WindowState* w, const Decision& d) {
   if (!d.notice.empty() && w->notice) w->notice(d.refused, d.notice);
 }
 
@@ -62,7 +62,7 @@ bool submitsForm(WebKitNavigationType type) {
          type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
 }
 
-void openOnTheDesktop(NativeWindow* w, std::string uri) {
+void openOnTheDesktop(WindowState* w, std::string uri) {
   // The opener waits for its program to end, so not on the main thread.
   Go([uri = std::move(uri), notice = w->notice] {
     if (auto err = OpenURL(uri); err && notice) {
@@ -73,7 +73,7 @@ void openOnTheDesktop(NativeWindow* w, std::string uri) {
 
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                         WebKitPolicyDecisionType type, gpointer data) {
-  auto* w = static_cast<NativeWindow*>(data);
+  auto* w = static_cast<WindowState*>(data);
   NavigationRequest request;
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
@@ -104,7 +104,7 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
 // window.open asks for a web view to open in; it never gets one. A link with a target that names
 // no frame comes through decide-policy first.
 GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-  auto* w = static_cast<NativeWindow*>(data);
+  auto* w = static_cast<WindowState*>(data);
   NavigationRequest request;
   request.kind = NavigationKind::NewWindow;
   request.uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -118,14 +118,14 @@ GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer dat
 
 // The user's input, seen before the engine gets it; only a first press counts (the toolkit's
 // part leaves out a double click's repeated press and a modifier alone).
-void onPressed(gpointer data) { static_cast<NativeWindow*>(data)->userInput.Pressed(); }
-void onReleased(gpointer data) { static_cast<NativeWindow*>(data)->userInput.Released(); }
+void onPressed(gpointer data) { static_cast<WindowState*>(data)->userInput.Pressed(); }
+void onReleased(gpointer data) { static_cast<WindowState*>(data)->userInput.Released(); }
 
 // A password prompt over the whole window is the engine's own dialog with the site's text: only
 // for the application's page and allowed origins. Otherwise the request is cancelled, which
 // fails that load alone.
 gboolean onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) {
-  auto* w = static_cast<NativeWindow*>(data);
+  auto* w = static_cast<WindowState*>(data);
   std::string origin;
   if (WebKitSecurityOrigin* o = webkit_authentication_request_get_security_origin(request)) {
     gchar* text = webkit_security_origin_to_string(o);  // none when opaque
@@ -144,7 +144,7 @@ gboolean onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gp
 
 void onCommitted(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
-  auto* w = static_cast<NativeWindow*>(data);
+  auto* w = static_cast<WindowState*>(data);
   const char* uri = webkit_web_view_get_uri(view);
   const std::string address = uri ? uri : "";
   const bool own = isOwnPage(w->policy, address, originOf(uri));
@@ -163,7 +163,7 @@ void onCommitted(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
 // A main-frame load that was refused or failed leaves the application's page in place, rather
 // than an error page.
 gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
-  auto* w = static_cast<NativeWindow*>(data);
+  auto* w = static_cast<WindowState*>(data);
   if (isOwnPage(w->policy, uri ? uri : "", originOf(uri))) return FALSE;
   if (!g_error_matches(error, WEBKIT_POLICY_ERROR,
                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
@@ -176,7 +176,7 @@ gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error
 }
 
 void onFrameMessage(JSCValue* value, gpointer data) {
-  auto* w = static_cast<NativeWindow*>(data);
+  auto* w = static_cast<WindowState*>(data);
   if (!jsc_value_is_array(value)) return;
   GObjectRef<JSCValue> originValue(jsc_value_object_get_property_at_index(value, 0));
   GObjectRef<JSCValue> textValue(jsc_value_object_get_property_at_index(value, 1));
@@ -193,7 +193,7 @@ void onFrameMessage(JSCValue* value, gpointer data) {
 
 // A relay found that its document's page set document.domain (domain_watch.js): [origin, domain].
 void onRefusedMessage(JSCValue* value, gpointer data) {
-  auto* w = static_cast<NativeWindow*>(data);
+  auto* w = static_cast<WindowState*>(data);
   if (!jsc_value_is_array(value) || !w->notice) return;
   GObjectRef<JSCValue> originValue(jsc_value_object_get_property_at_index(value, 0));
   GObjectRef<JSCValue> domainValue(jsc_value_object_get_property_at_index(value, 1));
@@ -218,7 +218,7 @@ void addScript(WebKitUserContentManager* manager, const std::string& source, con
 
 }  // namespace
 
-void installChannel(NativeWindow* w, WebKitUserContentManager* manager, const char* address,
+void installChannel(WindowState* w, WebKitUserContentManager* manager, const char* address,
                     const std::vector<std::string>& allowedOrigins) {
   w->loadedAddress = address;
   w->policy.address = engineAddress(address);
@@ -255,7 +255,7 @@ void installChannel(NativeWindow* w, WebKitUserContentManager* manager, const ch
   }
 }
 
-void connectPolicy(NativeWindow* w) {
+void connectPolicy(WindowState* w) {
   g_signal_connect_data(w->webView, "decide-policy", G_CALLBACK(onDecidePolicy), w, nullptr,
                         GConnectFlags(0));
   g_signal_connect_data(w->webView, "create", G_CALLBACK(onCreate), w, nullptr, GConnectFlags(0));
@@ -268,7 +268,7 @@ void connectPolicy(NativeWindow* w) {
   toolkit::WatchUserInput(w->webView, {onPressed, onReleased}, w);
 }
 
-bool admitMessage(NativeWindow* w) {
+bool admitMessage(WindowState* w) {
   std::string notice;
   const bool admitted = w->gate.AdmitTop(notice);
   if (!notice.empty() && w->notice) w->notice(true, notice);
