@@ -8,6 +8,12 @@
 namespace quorin::renderer::webview::toolkit {
 namespace {
 
+// Frees what a signal handler was given, once the object it is connected to goes.
+template <typename T>
+void deleteTarget(gpointer target, GClosure*) {
+  delete static_cast<T*>(target);
+}
+
 gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, WebKitHitTestResult*, gpointer) {
   return TRUE;
 }
@@ -112,15 +118,17 @@ void ReceiveMessages(WebKitUserContentManager* manager, const char* name, const 
                      MessageHandler received, gpointer data) {
   webkit_user_content_manager_register_script_message_handler(manager, name, world);
   const std::string signal = std::string("script-message-received::") + name;
-  // Lives as long as the window's content manager, which lives until the process ends.
-  auto* target = new MessageTarget{received, data};
-  g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(onMessage), target, nullptr,
-                        GConnectFlags(0));
+  auto* target = new MessageTarget{received, data};  // freed with the content manager
+  g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(onMessage), target,
+                        deleteTarget<MessageTarget>, GConnectFlags(0));
 }
 
 // In the capture phase: seen before the view's own controllers, which get every event too.
 void WatchUserInput(GtkWidget* view, InputHandlers handlers, gpointer data) {
-  auto* target = new InputTarget{handlers, data};  // lives as long as the view
+  auto* target = new InputTarget{handlers, data};
+  // Freed with the view, whose handlers all share it.
+  g_object_set_data_full(G_OBJECT(view), "quorin-input", target,
+                         [](gpointer p) { delete static_cast<InputTarget*>(p); });
   GtkGesture* click = gtk_gesture_click_new();
   gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), 0);  // any button
   gtk_gesture_single_set_touch_only(GTK_GESTURE_SINGLE(click), FALSE);
