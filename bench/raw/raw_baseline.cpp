@@ -14,7 +14,11 @@
 
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
+#if QUORIN_WEBKIT_API >= 60
+#include <webkit/webkit.h>
+#else
 #include <webkit2/webkit2.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +51,11 @@ struct Harness {
   bool started = false;
   std::optional<double> readyEpochMs;
   int status = 0;
+  GMainLoop* loop = nullptr;
 };
+
+// The main loop, the same on GTK 3 and GTK 4.
+void Quit(Harness* h) { g_main_loop_quit(h->loop); }
 
 // The framework's default page, loaded as the framework loads a page: by a data address. The
 // engine sends the page's address along with every message the page posts, so a page loaded any
@@ -139,15 +147,20 @@ void Call(Harness* h, const std::string& id, const std::string& name, const json
     Answer(h, id, nullptr);
   } else if (name == "main.Bench.Report" && args.size() == 1 && args[0].is_string()) {
     bench::PrintResult(args[0].get<std::string>(), h->readyEpochMs);
-    gtk_main_quit();
+    Quit(h);
   } else {
     Answer(h, id, nullptr, "unknown call " + name);
   }
 }
 
+#if QUORIN_WEBKIT_API >= 60
+void OnMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+#else
 void OnMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+#endif
   auto* h = static_cast<Harness*>(data);
-  char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+  char* text = jsc_value_to_string(value);
   const json message = json::parse(text, nullptr, false);
   g_free(text);
   if (!message.is_object() || message.value("type", "") != "call") return;
@@ -184,7 +197,7 @@ gboolean OnTimeout(gpointer data) {
   std::printf("result {\"error\":\"timed out\"}\n");
   std::fflush(stdout);
   h->status = 1;
-  gtk_main_quit();
+  Quit(h);
   return G_SOURCE_REMOVE;
 }
 
@@ -197,7 +210,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (std::string_view(argv[1]) == "W1") bench::RecordCallTimes();
-  if (!gtk_init_check(&argc, &argv)) {
+#if QUORIN_WEBKIT_API >= 60
+  const bool display = gtk_init_check();
+#else
+  const bool display = gtk_init_check(&argc, &argv);
+#endif
+  if (!display) {
     std::fprintf(stderr, "raw_baseline: cannot open a display\n");
     return 2;
   }
@@ -210,19 +228,31 @@ int main(int argc, char** argv) {
   // back, and would fail the evaluation after the fact.
   h.script = std::string(bench::embedded::RawStubJS()) + "\n" + *workload + "\nvoid 0;\n";
 
+  h.loop = g_main_loop_new(nullptr, FALSE);
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+#if QUORIN_WEBKIT_API >= 60
+  webkit_user_content_manager_register_script_message_handler(content, "external", nullptr);
+  GtkWidget* window = gtk_window_new();
+#else
+  webkit_user_content_manager_register_script_message_handler(content, "external");
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+#endif
   gtk_widget_set_size_request(window, 1024, 768);
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler(content, "external");
   g_signal_connect(content, "script-message-received::external", G_CALLBACK(OnMessage), &h);
-  h.view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
+  h.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
   g_signal_connect(h.view, "load-changed", G_CALLBACK(OnLoadChanged), &h);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect_swapped(window, "destroy", G_CALLBACK(g_main_loop_quit), h.loop);
+#if QUORIN_WEBKIT_API >= 60
+  gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(h.view));
+  webkit_web_view_load_uri(h.view, PageAddress().c_str());
+  gtk_window_present(GTK_WINDOW(window));
+#else
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(h.view));
   webkit_web_view_load_uri(h.view, PageAddress().c_str());
   gtk_widget_show_all(window);
+#endif
   g_timeout_add_seconds(180, OnTimeout, &h);
-  gtk_main();
+  g_main_loop_run(h.loop);
   return h.status;
 }
