@@ -39,6 +39,20 @@ class Program:
                 if self._echo:
                     print("  | " + line, flush=True)
 
+    def reaches(self, predicate, timeout):
+        """Whether a state that satisfies `predicate` comes within `timeout`; never fails."""
+        if self.last_state is not None and predicate(self.last_state):
+            return True
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                self.last_state = self.states.get(timeout=0.2)
+            except queue.Empty:
+                continue
+            if predicate(self.last_state):
+                return True
+        return False
+
     def wait_for(self, what, predicate, timeout=TIMEOUT):
         if self.last_state is not None and predicate(self.last_state):
             return self.last_state

@@ -55,8 +55,18 @@ def main():
         for text, notes, status, title in [
                 ("pears", ["pears"], "Added “pears”: 1 note", "Notes (1)"),
                 ("apples", ["pears", "apples"], "Added “apples”: 2 notes", "Notes (2)")]:
-            click(window, app.last_state["input"])
-            xdotool("type", "--delay", "20", text)
+            # Without a window manager nothing gives the window the keyboard on a click, and on a
+            # loaded machine GTK 4 now and then drops the first keys: the focus is taken as a
+            # window manager would, and the text typed again over what arrived.
+            for attempt in range(3):
+                xdotool("windowfocus", "--sync", window)
+                click(window, app.last_state["input"])
+                xdotool("key", "ctrl+a")
+                xdotool("type", "--delay", "20", text)
+                if app.reaches(lambda s: s["value"] == text, timeout=5):
+                    break
+                print("  typing %r again (the field shows %r)" % (text, app.last_state["value"]),
+                      flush=True)
             app.wait_for("%r typed" % text, lambda s: s["value"] == text)
             xdotool("key", "Return")
             app.wait_for("the note %r" % text, shows(notes, status))
