@@ -124,6 +124,10 @@ def domain_kept(where):
         check(not any(l.endswith("domain localhost") for l in got),
               "the page relaxed its origin: %s" % got)
         run.server.reports.expect_line("intruder done")
+        # Beacons arrive in any order: each attempt's report is waited for, not only the last.
+        for way in ("parent event", "top event", "parent channel"):
+            run.server.reports.expect("the intruder's %s" % way, lambda lines, w=way: any(
+                l.startswith("intruder %s: " % w) for l in lines))
         got = [l for l in run.server.reports.snapshot() if l.startswith("intruder ")]
         for way in ("parent event", "top event", "parent channel"):
             check("intruder %s: SecurityError" % way in got, "intruder %s: %s" % (way, got))
