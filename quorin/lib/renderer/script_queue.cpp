@@ -27,8 +27,10 @@ void ScriptQueue::add(Entry entry) {
   }
   waitingBytes_ += entry.text.size();
   waiting_.push_back(std::move(entry));
-  // With the engine full, the next finished evaluation takes it.
-  const bool queuePump = !pumpQueued_ && inEngine_ < limits_.inEngine;
+  // Posted even when the engine is full and the pump will find no room: the main thread, which
+  // waits awake for a moment after a page message for the answer it started, sees by the post
+  // that the answer is in hand and stops waiting.
+  const bool queuePump = !pumpQueued_;
   if (queuePump) pumpQueued_ = true;
   lock.unlock();
   if (queuePump) dispatch_([this] { pump(); });
