@@ -136,14 +136,15 @@ def check_killed_page(exe):
     app = App(exe)
     app.expect("report page-ready")
     app.send("counter 41")
+    app.expect("report counter 41")
     app.ping(1)
     kill_web_process(app)
     app.expect("The page's web process ended (crashed): loading the page again")
     app.expect("report event quorin:page-restarted crashed")
     app.expect("report page-ready", 2)
     app.ping(2)
-    app.send("event test:counter")
-    app.expect("report counter 41")
+    # The new page made its store with 0; the backend's value follows once the page is ready.
+    app.expect("report counter 41", 2)
 
     print("it dies twice more within the minute: the application gives up", flush=True)
     kill_web_process(app)
