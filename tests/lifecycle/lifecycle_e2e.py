@@ -163,7 +163,6 @@ def check_stuck_page(exe):
     window_titled("Lifecycle Probe")
     app.send("event test:loop")
     app.expect("report looping")
-    time.sleep(0.3)  # the page is in its loop by now (it started 50 ms after the report)
     app.send("flood 65536")
     samples = []
     for _ in range(40):
@@ -209,10 +208,12 @@ def check_restarted_stuck_page(exe):
     app.expect("report page-ready")
     app.send("event test:loop")
     app.expect("report looping")
-    time.sleep(0.3)
-    app.send("event test:ping 99")  # handed to a page that no longer answers
+    # Events keep coming, so that one is handed to the page once it no longer answers, whenever
+    # its loop begins.
+    app.send("flood 64")
     app.expect("report event quorin:page-unresponsive")
     app.expect("report event quorin:page-restarted unresponsive")
+    app.send("stop")
     app.expect("report page-ready", 2)
     app.ping(3)
     app.proc.send_signal(signal.SIGTERM)

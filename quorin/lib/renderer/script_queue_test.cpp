@@ -160,10 +160,10 @@ TEST_F(ScriptQueueBudgetTest, AStuckPageMakesAFullQueueDropInsteadOfWait) {
   queue_.Add("busy");
   RunPosted();
   queue_.Add(std::string(150, 'm'));
+  // Waiting for room, or (if it comes later) finding the page stuck: dropped either way.
   std::thread waiting([&] { queue_.Add("waited"); });
-  std::this_thread::sleep_for(20ms);
   queue_.SetPageStuck(true);
-  waiting.join();  // let go, and dropped
+  waiting.join();
   std::thread([&] {
     queue_.Add("dropped 1");
     queue_.Add("dropped 2");

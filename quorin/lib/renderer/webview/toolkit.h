@@ -27,8 +27,9 @@ void Show(GtkWidget* top);
 void Destroy(GtkWidget* top);
 // One iteration of the main loop; waits for something to do when `blocking`.
 void Iterate(bool blocking);
-// Applies the window's stored size limits (-1: none), as far as the toolkit can.
-void ApplySizeLimits(WindowState* w);
+// Applies the window's stored size limits (-1: none), as far as the toolkit can; what it cannot
+// apply is said when the maximum is what was asked for.
+void ApplySizeLimits(WindowState* w, bool maximumAsked);
 
 // A web view on the user content manager, controlled by a WebDriver session when `automation`.
 GtkWidget* NewWebView(WebKitUserContentManager* manager, bool automation);

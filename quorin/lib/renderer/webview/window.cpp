@@ -37,6 +37,8 @@ void keepForever(WindowState* w) {
 void onDestroy(GtkWidget*, gpointer data) {
   auto* w = static_cast<WindowState*>(data);
   w->exitRequested = 1;
+  // A dialog still open would keep a blocking Dialog iterating after its window has gone.
+  endDialogs(w);
   w->topWindow = w->webView = nullptr;
 }
 
@@ -65,7 +67,7 @@ class Window final : public WebView {
       result = std::move(chosen);
       answered = true;
     });
-    while (!answered) g_main_context_iteration(nullptr, TRUE);
+    while (!answered && !w_->exitRequested) g_main_context_iteration(nullptr, TRUE);
     return result;
   }
 
@@ -120,13 +122,13 @@ class Window final : public WebView {
   void SetMaxSize(int width, int height) override {
     w_->maxWidth = width;
     w_->maxHeight = height;
-    toolkit::ApplySizeLimits(w_);
+    toolkit::ApplySizeLimits(w_, /*maximumAsked=*/true);
   }
 
   void SetMinSize(int width, int height) override {
     w_->minWidth = width;
     w_->minHeight = height;
-    toolkit::ApplySizeLimits(w_);
+    toolkit::ApplySizeLimits(w_, /*maximumAsked=*/false);
   }
 
   void SetTitle(const std::string& title) override {

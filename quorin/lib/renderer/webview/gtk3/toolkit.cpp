@@ -91,7 +91,7 @@ void Destroy(GtkWidget* top) { gtk_widget_destroy(top); }
 void Iterate(bool blocking) { gtk_main_iteration_do(blocking ? TRUE : FALSE); }
 
 // Only the width tells whether a limit is set.
-void ApplySizeLimits(WindowState* w) {
+void ApplySizeLimits(WindowState* w, bool) {
   if (!w->topWindow) return;
   GdkGeometry hints{};
   int mask = 0;

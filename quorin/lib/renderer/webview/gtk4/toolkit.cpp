@@ -86,10 +86,10 @@ void Iterate(bool blocking) { g_main_context_iteration(nullptr, blocking ? TRUE 
 
 // The minimum is the window's size request (limits are only asked of resizable windows, whose
 // size request is otherwise unset). GTK 4 has no maximum size for a window at all.
-void ApplySizeLimits(WindowState* w) {
+void ApplySizeLimits(WindowState* w, bool maximumAsked) {
   if (!w->topWindow) return;
   if (w->minWidth != -1) gtk_widget_set_size_request(w->topWindow, w->minWidth, w->minHeight);
-  if (w->maxWidth != -1) {
+  if (maximumAsked && w->maxWidth != -1) {
     tell(w, "GTK 4 has no maximum window size: the maximum of " + std::to_string(w->maxWidth) +
                 "x" + std::to_string(w->maxHeight) + " is not applied");
   }
