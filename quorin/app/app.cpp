@@ -8,6 +8,7 @@
 #include "quorin/app/signals.h"
 #include "quorin/cmd/cli.h"
 #include "quorin/lib/logger/log.h"
+#include "quorin/runtime/page_calls.h"
 #include "quorin/runtime/runtime.h"
 
 namespace quorin::app {
@@ -105,6 +106,10 @@ Error App::start() {
   ipc_->Start(eventManager_.get(), bindingManager_.get());
 
   runtime_ = runtime::NewRuntime(eventManager_.get(), renderer_.get());
+  // The page reaches the runtime's clipboard, notifications and tray through internal calls.
+  if (auto* registry = dynamic_cast<binding::Manager*>(bindingManager_.get())) {
+    runtime::ServePageCalls(*registry, *runtime_);
+  }
 
   if (auto err = bindingManager_->Start(renderer_.get(), interfaces::Runtime(runtime_.get()))) {
     return err;

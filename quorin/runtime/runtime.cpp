@@ -10,13 +10,19 @@ Runtime::Runtime(interfaces::EventManager* events, interfaces::Renderer* rendere
       browser_(std::make_unique<runtime::Browser>()),
       fileSystem_(std::make_unique<runtime::FileSystem>()),
       store_(NewStoreProvider(*this)),
+      clipboard_(std::make_unique<runtime::Clipboard>(dynamic_cast<interfaces::Clipboard*>(renderer))),
+      notifications_(desktop::NewNotifications(events)),
+      tray_(desktop::NewTray(events)),
       Events(*events_),
       Log(*log_),
       Dialog(*dialog_),
       Window(*window_),
       Browser(*browser_),
       FileSystem(*fileSystem_),
-      Store(*store_) {}
+      Store(*store_),
+      Clipboard(*clipboard_),
+      Notifications(*notifications_),
+      Tray(*tray_) {}
 
 std::unique_ptr<Runtime> NewRuntime(interfaces::EventManager* events, interfaces::Renderer* renderer) {
   return std::make_unique<Runtime>(events, renderer);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "quorin/lib/interfaces/clipboard.h"
 #include "quorin/lib/interfaces/interfaces.h"
 #include "quorin/lib/logger/custom.h"
 #include "quorin/lib/renderer/script_queue.h"
@@ -30,7 +32,7 @@ class WebView;
 struct PageEvent;
 }
 
-class WebView final : public interfaces::Renderer {
+class WebView final : public interfaces::Renderer, public interfaces::Clipboard {
  public:
   // `runtimeJS` is the page runtime script that Run evaluates first in the page.
   explicit WebView(std::string_view runtimeJS);
@@ -54,6 +56,11 @@ class WebView final : public interfaces::Renderer {
 
   // Calls Exit of the window, which does nothing.
   void Exit();
+
+  // The desktop's clipboard, through the window's toolkit. Any thread: the work is the main
+  // thread's, which runs it in order with the other window work posted before.
+  Error SetText(const std::string& text) override;
+  std::expected<std::string, Error> Text() override;
 
  private:
   Error evalJS(const std::string& js);
