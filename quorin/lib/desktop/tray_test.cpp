@@ -8,129 +8,23 @@
 #include <gtest/gtest.h>
 
 #include "quorin/lib/desktop/test_fixture.h"
+#include "quorin/lib/desktop/test_services.h"
 #include "quorin/lib/desktop/tray.h"
 
 namespace quorin::desktop {
 namespace {
 
+using testing::ClickMenuItem;
 using testing::DesktopTest;
+using testing::MenuOf;
 using testing::Peer;
-
-constexpr const char* kWatcherXml = R"xml(<node>
-  <interface name="org.kde.StatusNotifierWatcher">
-    <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
-    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
-  </interface>
-</node>)xml";
-
-// A watcher that keeps the names of the items registered with it.
-class Watcher {
- public:
-  explicit Watcher(Peer& peer) : peer_(peer) {
-    info_ = g_dbus_node_info_new_for_xml(kWatcherXml, nullptr);
-    Start();
-  }
-  ~Watcher() {
-    Stop();
-    g_dbus_node_info_unref(info_);
-  }
-  void Start() {
-    peer_.Run([this] {
-      static const GDBusInterfaceVTable table{onCall, onProperty, nullptr, {}};
-      object_ = g_dbus_connection_register_object(peer_.connection(), "/StatusNotifierWatcher",
-                                                  info_->interfaces[0], &table, this, nullptr, nullptr);
-    });
-    owned_ = peer_.Own("org.kde.StatusNotifierWatcher");
-  }
-  void Stop() {
-    if (!object_) return;
-    peer_.Own("org.kde.StatusNotifierWatcher", false);
-    peer_.Run([this] { g_dbus_connection_unregister_object(peer_.connection(), object_); });
-    object_ = 0;
-  }
-  bool owned() const { return owned_; }
-
-  // The registrations so far, waited for until there are `count`, 5 s at most.
-  std::vector<std::string> Registered(std::size_t count) {
-    std::unique_lock lock(mu_);
-    cv_.wait_for(lock, std::chrono::seconds(5), [&] { return registered_.size() >= count; });
-    return registered_;
-  }
-
- private:
-  static void onCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                     GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
-    auto* self = static_cast<Watcher*>(data);
-    const gchar* service;
-    g_variant_get(parameters, "(&s)", &service);
-    {
-      std::lock_guard lock(self->mu_);
-      self->registered_.push_back(service);
-    }
-    self->cv_.notify_all();
-    g_dbus_method_invocation_return_value(invocation, nullptr);
-  }
-  static GVariant* onProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                              const gchar*, GError**, gpointer) {
-    return g_variant_new_boolean(TRUE);
-  }
-
-  Peer& peer_;
-  GDBusNodeInfo* info_;
-  guint object_ = 0;
-  bool owned_ = false;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<std::string> registered_;
-};
-
-// One menu item as a host sees it in the layout.
-struct ShownItem {
-  int id;
-  std::string label;  // "-" for a separator
-  bool enabled;
-  std::vector<ShownItem> items;
-};
-
-std::vector<ShownItem> Children(GVariant* node) {
-  std::vector<ShownItem> out;
-  GVariant* children = g_variant_get_child_value(node, 2);
-  for (gsize i = 0; i < g_variant_n_children(children); ++i) {
-    GVariant* boxed = g_variant_get_child_value(children, i);
-    GVariant* child = g_variant_get_variant(boxed);
-    gint32 id;
-    GVariant* props;
-    g_variant_get(child, "(i@a{sv}@av)", &id, &props, nullptr);
-    const gchar* label = "";
-    const gchar* type = "";
-    gboolean enabled = TRUE;
-    g_variant_lookup(props, "label", "&s", &label);
-    g_variant_lookup(props, "type", "&s", &type);
-    g_variant_lookup(props, "enabled", "b", &enabled);
-    out.push_back({id, g_str_equal(type, "separator") ? "-" : label, enabled != FALSE, Children(child)});
-    g_variant_unref(props);
-    g_variant_unref(child);
-    g_variant_unref(boxed);
-  }
-  g_variant_unref(children);
-  return out;
-}
+using testing::ShownItem;
+using testing::Watcher;
 
 class TrayTest : public DesktopTest {
  protected:
-  // The menu as the host gets it, and its revision.
   std::vector<ShownItem> Layout(const std::string& item, guint32* revision = nullptr) {
-    GVariant* reply = peer_.Call(item, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
-                                 g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
-    if (!reply) return {};
-    GVariant* layout;
-    guint32 r;
-    g_variant_get(reply, "(u@(ia{sv}av))", &r, &layout);
-    if (revision) *revision = r;
-    auto items = Children(layout);
-    g_variant_unref(layout);
-    g_variant_unref(reply);
-    return items;
+    return MenuOf(peer_, item, revision);
   }
   std::string StringProperty(const std::string& item, const char* name) {
     GVariant* reply = peer_.Call(item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties",
@@ -151,12 +45,7 @@ class TrayTest : public DesktopTest {
     g_variant_unref(reply);
     return out;
   }
-  void Click(const std::string& item, int id) {
-    GVariant* reply =
-        peer_.Call(item, "/MenuBar", "com.canonical.dbusmenu", "Event",
-                   g_variant_new("(isvu)", id, "clicked", g_variant_new_string(""), 0u));
-    if (reply) g_variant_unref(reply);
-  }
+  void Click(const std::string& item, int id) { ClickMenuItem(peer_, item, id); }
 
   Peer peer_;
 };

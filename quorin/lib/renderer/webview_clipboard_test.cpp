@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -44,6 +46,20 @@ std::string XclipGet() {
   return out;
 }
 
+// The clipboard's text once `wanted` holds of it, read again and again for 5 s at most: GTK 4 learns
+// of another program's copy through the main loop, a moment after the copy.
+std::expected<std::string, Error> EventuallyRead(
+    interfaces::Clipboard& clipboard,
+    const std::function<bool(const std::expected<std::string, Error>&)>& wanted) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto text = clipboard.Text();
+  while (!wanted(text) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    text = clipboard.Text();
+  }
+  return text;
+}
+
 TEST(WebViewClipboard, TextBothWaysWithAnotherProgram) {
   if (std::system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xclip";
   setenv("GSETTINGS_BACKEND", "memory", 0);
@@ -68,11 +84,11 @@ TEST(WebViewClipboard, TextBothWaysWithAnotherProgram) {
   std::string readBack;
   std::thread driver([&] {
     XclipPut(theirs);
-    read = clipboard.Text();
+    read = EventuallyRead(clipboard, [&](const auto& t) { return t && *t == theirs; });
     EXPECT_FALSE(clipboard.SetText(ours));
     readBack = XclipGet();
     XclipPutFile("image/png", QUORIN_TEST_PNG);
-    afterImage = clipboard.Text();
+    afterImage = EventuallyRead(clipboard, [](const auto& t) { return !t; });
     // Taking the clipboard back ends the xclip that served the image.
     clipboard.SetText("");
     XclipGet();
@@ -84,7 +100,7 @@ TEST(WebViewClipboard, TextBothWaysWithAnotherProgram) {
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_EQ(*read, theirs);
   EXPECT_EQ(readBack, ours);
-  ASSERT_FALSE(afterImage);
+  ASSERT_FALSE(afterImage) << *afterImage;
   EXPECT_TRUE(afterImage.error().message().starts_with("the clipboard holds no text"))
       << afterImage.error().message();
 }

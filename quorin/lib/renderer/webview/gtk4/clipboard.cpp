@@ -12,6 +12,16 @@ namespace {
 
 GdkClipboard* selection() { return gdk_display_get_clipboard(gdk_display_get_default()); }
 
+// Whether what the clipboard offers can be read as text at all: asked for text, GDK hands over
+// the bytes of an image as well.
+bool holdsText(GdkClipboard* clipboard) {
+  GdkContentFormats* readable =
+      gdk_content_formats_union_deserialize_gtypes(gdk_content_formats_ref(gdk_clipboard_get_formats(clipboard)));
+  const bool text = gdk_content_formats_contain_gtype(readable, G_TYPE_STRING);
+  gdk_content_formats_unref(readable);
+  return text;
+}
+
 bool empty(GdkClipboard* clipboard) {
   GdkContentFormats* formats = gdk_clipboard_get_formats(clipboard);
   gsize mimeTypes = 0, types = 0;
@@ -45,6 +55,10 @@ void ReadClipboardText(ClipboardRead done) {
   GdkClipboard* clipboard = selection();
   if (empty(clipboard)) {
     done(std::string());
+    return;
+  }
+  if (!holdsText(clipboard)) {
+    done(std::unexpected(Error("the clipboard holds no text")));
     return;
   }
   gdk_clipboard_read_text_async(clipboard, nullptr, onText, new ClipboardRead(std::move(done)));
