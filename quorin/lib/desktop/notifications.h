@@ -23,16 +23,16 @@
 namespace quorin::desktop {
 
 struct NotificationAction {
-  std::string ID;     // sent back in "quorin:notification:action"
-  std::string Label;  // what the button says
+  std::string ID{};     // sent back in "quorin:notification:action"
+  std::string Label{};  // what the button says
 };
 
 struct Notification {
-  std::string Title;
-  std::string Body;
+  std::string Title{};
+  std::string Body{};
   // An icon name of the theme ("dialog-information") or a file's absolute path; empty: none.
-  std::string Icon;
-  std::vector<NotificationAction> Actions;
+  std::string Icon{};
+  std::vector<NotificationAction> Actions{};
   // How long it stays, in milliseconds; -1: as the service decides, 0: until dismissed.
   int TimeoutMs = -1;
 };
