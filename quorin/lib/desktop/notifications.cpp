@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "quorin/lib/desktop/bus.h"
+#include "quorin/lib/desktop/state_ref.h"
 
 namespace quorin::desktop {
 namespace {
@@ -27,7 +28,7 @@ std::string IconText(const std::string& icon) {
 
 }  // namespace
 
-struct Notifications::State {
+struct Notifications::State : std::enable_shared_from_this<Notifications::State> {
   interfaces::EventManager* events;
   std::string appName;
   std::mutex mu;
@@ -38,7 +39,7 @@ struct Notifications::State {
   // Bus thread. Only the service's own signals of notifications sent here go on.
   static void onSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                        const gchar* signal, GVariant* parameters, gpointer data) {
-    auto* state = static_cast<State*>(data);
+    State* state = Kept<State>(data);
     guint32 id = 0;
     if (g_str_equal(signal, "ActionInvoked") &&
         g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
@@ -65,7 +66,7 @@ struct Notifications::State {
       // Subscribed on the bus thread, so that the signals are handled there.
       subscription = g_dbus_connection_signal_subscribe(
           (*session)->connection(), kName, kName, nullptr, kPath, nullptr,
-          G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr);
+          G_DBUS_SIGNAL_FLAGS_NONE, onSignal, Keep(shared_from_this()), Release<State>);
     });
     bus = *session;
     return bus;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "quorin/lib/desktop/bus.h"
+#include "quorin/lib/desktop/state_ref.h"
 #include "quorin/lib/desktop/tray_menu.h"
 #include "quorin/lib/desktop/tray_protocol.h"
 #include "quorin/lib/logger/custom.h"
@@ -47,7 +48,7 @@ GVariant* EmptyPixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), 
 
 }  // namespace
 
-struct Tray::State {
+struct Tray::State : std::enable_shared_from_this<Tray::State> {
   interfaces::EventManager* events;
   std::string appName;
   std::string busName;
@@ -92,7 +93,7 @@ struct Tray::State {
   // Bus thread.
   static GVariant* itemProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                                 const gchar* property, GError**, gpointer data) {
-    auto* s = static_cast<State*>(data);
+    auto* s = Kept<State>(data);
     std::lock_guard lock(s->mu);
     const IconParts icon = SplitIcon(s->icon.Icon);
     const std::string title = s->icon.Title.empty() ? s->appName : s->icon.Title;
@@ -118,7 +119,7 @@ struct Tray::State {
   static void itemCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                        const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
                        gpointer data) {
-    auto* s = static_cast<State*>(data);
+    auto* s = Kept<State>(data);
     if (g_str_equal(method, "Activate")) {
       gint32 x = 0, y = 0;
       g_variant_get(parameters, "(ii)", &x, &y);
@@ -152,7 +153,7 @@ struct Tray::State {
   static void menuCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                        const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
                        gpointer data) {
-    auto* s = static_cast<State*>(data);
+    auto* s = Kept<State>(data);
     const std::string_view m(method);
     if (m == "GetLayout") {
       gint32 parent = 0, depth = -1;
@@ -235,11 +236,11 @@ struct Tray::State {
     GError* error = nullptr;
     itemObject = g_dbus_connection_register_object(
         bus->connection(), kItemPath, g_dbus_node_info_lookup_interface(Introspection(), kItemInterface),
-        &itemTable, this, nullptr, &error);
+        &itemTable, Keep(shared_from_this()), Release<State>, &error);
     if (itemObject) {
       menuObject = g_dbus_connection_register_object(
           bus->connection(), kMenuPath, g_dbus_node_info_lookup_interface(Introspection(), kMenuInterface),
-          &menuTable, this, nullptr, &error);
+          &menuTable, Keep(shared_from_this()), Release<State>, &error);
     }
     if (menuObject) return {};
     Error err("cannot export the tray icon: " + std::string(error->message));
@@ -300,7 +301,7 @@ struct Tray::State {
 
   // Bus thread. A watcher that comes back has forgotten the icon.
   static void watcherAppeared(GDBusConnection* connection, const gchar*, const gchar*, gpointer data) {
-    auto* s = static_cast<State*>(data);
+    auto* s = Kept<State>(data);
     if (!s->watcherLost) return;
     s->watcherLost = false;
     g_dbus_connection_call(connection, kWatcherName, kWatcherPath, kWatcherInterface,
@@ -310,7 +311,7 @@ struct Tray::State {
   }
 
   static void watcherVanished(GDBusConnection*, const gchar*, gpointer data) {
-    static_cast<State*>(data)->watcherLost = true;
+    Kept<State>(data)->watcherLost = true;
   }
 };
 
@@ -365,7 +366,8 @@ Error Tray::Show(const TrayIcon& icon) {
     if (s.watch == 0) {
       s.watch = g_bus_watch_name_on_connection(s.bus->connection(), kWatcherName,
                                                G_BUS_NAME_WATCHER_FLAGS_NONE, State::watcherAppeared,
-                                               State::watcherVanished, &s, nullptr);
+                                               State::watcherVanished, Keep(s.shared_from_this()),
+                                               Release<State>);
     }
   });
   s.shown = true;
