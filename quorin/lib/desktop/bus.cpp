@@ -1,18 +1,8 @@
 #include "quorin/lib/desktop/bus.h"
 
-#include <future>
 #include <mutex>
-#include <thread>
 
 namespace quorin::desktop {
-namespace {
-
-std::thread::id busThread;
-
-}  // namespace
-
-Bus::Bus(GDBusConnection* connection, GMainContext* context)
-    : connection_(connection), context_(context) {}
 
 std::expected<Bus*, Error> Bus::Session() {
   static std::mutex mu;
@@ -42,43 +32,8 @@ std::expected<Bus*, Error> Bus::Session() {
   }
   g_dbus_connection_set_exit_on_close(connection, FALSE);
 
-  GMainContext* context = g_main_context_new();
-  std::promise<void> started;
-  std::thread([context, &started] {
-    g_main_context_push_thread_default(context);
-    busThread = std::this_thread::get_id();
-    GMainLoop* loop = g_main_loop_new(context, FALSE);
-    started.set_value();
-    g_main_loop_run(loop);  // until the process ends
-  }).detach();
-  started.get_future().wait();
-  bus = new Bus(connection, context);
+  bus = new Bus(connection);
   return bus;
-}
-
-bool Bus::OnBusThread() const { return std::this_thread::get_id() == busThread; }
-
-void Bus::Run(std::function<void()> f) {
-  if (OnBusThread()) {
-    f();
-    return;
-  }
-  struct Job {
-    std::function<void()> f;
-    std::promise<void> done;
-  };
-  Job job{std::move(f), {}};
-  auto done = job.done.get_future();
-  g_main_context_invoke(
-      context_,
-      [](gpointer data) {
-        auto* job = static_cast<Job*>(data);
-        job->f();
-        job->done.set_value();
-        return G_SOURCE_REMOVE;
-      },
-      &job);
-  done.wait();
 }
 
 std::string CallFailure(GError* error, const std::string& missing) {

@@ -8,10 +8,12 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <gio/gio.h>
 
 #include "quorin/lib/core/error.h"
+#include "quorin/lib/desktop/context_thread.h"
 
 namespace quorin::desktop {
 
@@ -23,14 +25,13 @@ class Bus {
 
   GDBusConnection* connection() const { return connection_; }
   // Any thread. Runs f on the bus thread and returns once it has run (at once on that thread).
-  void Run(std::function<void()> f);
-  bool OnBusThread() const;
+  void Run(std::function<void()> f) { thread_.Run(std::move(f)); }
 
  private:
-  Bus(GDBusConnection* connection, GMainContext* context);
+  explicit Bus(GDBusConnection* connection) : connection_(connection) {}
 
   GDBusConnection* connection_;
-  GMainContext* context_;
+  ContextThread thread_;  // until the process ends
 };
 
 // The message of a failed call, without the remote error's name in front; `missing` when the

@@ -9,12 +9,13 @@
 
 #include <cstdio>
 #include <functional>
-#include <future>
 #include <string>
-#include <thread>
+#include <utility>
 
 #include <gio/gio.h>
 #include <glib/gstdio.h>
+
+#include "quorin/lib/desktop/context_thread.h"
 
 namespace quorin::desktop::testing {
 
@@ -72,9 +73,7 @@ class PrivateBus {
 class Peer {
  public:
   Peer() {
-    std::promise<void> started;
-    thread_ = std::thread([this, &started] {
-      g_main_context_push_thread_default(context_);
+    thread_.Run([this] {
       gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
       connection_ = g_dbus_connection_new_for_address_sync(
           address,
@@ -82,43 +81,19 @@ class Peer {
                                G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
           nullptr, nullptr, nullptr);
       g_free(address);
-      started.set_value();
-      g_main_loop_run(loop_);
-      g_main_context_pop_thread_default(context_);
     });
-    started.get_future().wait();
   }
   ~Peer() {
-    Run([this] {
+    thread_.Run([this] {
       g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-      g_main_loop_quit(loop_);
+      g_object_unref(connection_);
     });
-    thread_.join();
-    g_object_unref(connection_);
-    g_main_loop_unref(loop_);
-    g_main_context_unref(context_);
   }
 
   GDBusConnection* connection() const { return connection_; }
 
   // Runs f on the peer's thread, where its objects and signal subscriptions are handled.
-  void Run(std::function<void()> f) {
-    std::promise<void> done;
-    struct Job {
-      std::function<void()>* f;
-      std::promise<void>* done;
-    } job{&f, &done};
-    g_main_context_invoke(
-        context_,
-        [](gpointer data) {
-          auto* job = static_cast<Job*>(data);
-          (*job->f)();
-          job->done->set_value();
-          return G_SOURCE_REMOVE;
-        },
-        &job);
-    done.get_future().wait();
-  }
+  void Run(std::function<void()> f) { thread_.Run(std::move(f)); }
 
   // Owns or gives up a well-known name; true on success.
   bool Own(const char* name, bool own = true) {
@@ -149,10 +124,8 @@ class Peer {
   }
 
  private:
-  GMainContext* context_ = g_main_context_new();
-  GMainLoop* loop_ = g_main_loop_new(context_, FALSE);
+  ContextThread thread_;
   GDBusConnection* connection_ = nullptr;
-  std::thread thread_;
 };
 
 }  // namespace quorin::desktop::testing
