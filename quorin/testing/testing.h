@@ -1,6 +1,7 @@
 #pragma once
 // The test doubles of every contract, and the helpers tests share. Never part of the install.
 
+#include "quorin/testing/escape_dialog.h"
 #include "quorin/testing/fake_app_config.h"
 #include "quorin/testing/fake_binding_manager.h"
 #include "quorin/testing/fake_event_manager.h"

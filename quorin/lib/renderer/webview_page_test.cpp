@@ -11,6 +11,7 @@
 
 #include "quorin/assets/assets.h"
 #include "quorin/lib/renderer/webview.h"
+#include "quorin/testing/escape_dialog.h"
 #include "quorin/testing/fake_app_config.h"
 #include "quorin/testing/fake_event_manager.h"
 #include "quorin/testing/fake_ipc_manager.h"
@@ -34,27 +35,6 @@ using quorin::testing::LogCapture;
 // A page with nothing in it but the element the application scripts fill.
 constexpr const char* kAppPage =
     "data:text/html,<!DOCTYPE html><html><head></head><body><div id=app></div></body></html>";
-
-// Presses Escape in the visible window titled `title` until `done`, for at most 8 s.
-std::thread EscapeDialog(const std::string& title, std::atomic<bool>& done) {
-  return std::thread([title, &done] {
-    auto deadline = std::chrono::steady_clock::now() + 8s;
-    while (!done && std::chrono::steady_clock::now() < deadline) {
-      std::string search = "timeout 2 xdotool search --sync --onlyvisible --name '" + title + "'";
-      std::string id;
-      if (FILE* p = popen(search.c_str(), "r")) {
-        char line[64];
-        if (fgets(line, sizeof line, p)) id = line;
-        pclose(p);
-      }
-      while (!id.empty() && id.back() == '\n') id.pop_back();
-      if (id.empty()) continue;
-      std::string key = "xdotool windowfocus --sync " + id + " key Escape >/dev/null 2>&1";
-      if (std::system(key.c_str()) != 0) continue;
-      for (int i = 0; i < 20 && !done; ++i) std::this_thread::sleep_for(50ms);
-    }
-  });
-}
 
 int indexOf(const std::vector<std::string>& v, const std::string& s) {
   auto it = std::find(v.begin(), v.end(), s);
@@ -101,7 +81,7 @@ TEST(WebViewPage, StartsThePageInOrderThenCarriesResultsEventsAndDialogs) {
       heard = ipc.WaitForMessage("heard x:[1,2]") && ipc.WaitForMessage("heard it's:\"é\"");
 
       std::atomic<bool> done = false;
-      std::thread closer = EscapeDialog("Select Directory", done);
+      std::thread closer = quorin::testing::EscapeDialog("Select Directory", done);
       directory = renderer.SelectDirectory();
       done = true;
       closer.join();
