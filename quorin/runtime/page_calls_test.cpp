@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "quorin/runtime/testdata/fakes.h"
+#include "quorin/testing/fake_event_manager.h"
+#include "quorin/testing/fake_renderer.h"
 
 namespace quorin::runtime {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "quorin/lib/desktop/test_bus.h"
 #include "quorin/lib/event/manager.h"
-#include "quorin/lib/interfaces/fakes.h"
+#include "quorin/testing/fake_renderer.h"
 
 namespace quorin::desktop::testing {
 
@@ -70,7 +70,7 @@ class DesktopTest : public ::testing::Test {
   }
   void TearDown() override { hub_->Shutdown(); }
 
-  fakes::FakeRenderer renderer_;
+  quorin::testing::FakeRenderer renderer_;
   std::unique_ptr<event::Manager> hub_ = event::NewManager();
   HeardEvents heard_{*hub_};
 };

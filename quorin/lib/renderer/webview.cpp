@@ -389,10 +389,6 @@ void WebView::focus() {
   post([this] { window_->Focus(); });
 }
 
-void WebView::Exit() {
-  if (window_) window_->Exit();
-}
-
 namespace {
 // The owner of the clipboard may be another program that never answers.
 constexpr std::chrono::seconds kClipboardPatience{5};

@@ -54,9 +54,6 @@ class WebView final : public interfaces::Renderer, public interfaces::Clipboard 
   void SetTitle(const std::string& title) override;
   void UnFullscreen() override;
 
-  // Calls Exit of the window, which does nothing.
-  void Exit();
-
   // The desktop's clipboard, through the window's toolkit. Any thread: the work is the main
   // thread's, which runs it in order with the other window work posted before.
   Error SetText(const std::string& text) override;

@@ -12,14 +12,16 @@
 
 #include "quorin/assets/assets.h"
 #include "quorin/lib/renderer/webview.h"
-#include "quorin/lib/renderer/webview_test_fakes.h"
+#include "quorin/testing/fake_app_config.h"
+#include "quorin/testing/fake_event_manager.h"
+#include "quorin/testing/fake_ipc_manager.h"
 
 namespace quorin::renderer {
 namespace {
 
-using testing::FakeConfig;
-using testing::FakeEvents;
-using testing::FakeIPC;
+using quorin::testing::FakeAppConfig;
+using quorin::testing::FakeEventManager;
+using quorin::testing::FakeIPCManager;
 
 // xclip stays behind to serve what it put on the clipboard, until another program takes it;
 // its output goes nowhere, so that it holds no pipe of the test's open.
@@ -63,10 +65,10 @@ std::expected<std::string, Error> EventuallyRead(
 TEST(WebViewClipboard, TextBothWaysWithAnotherProgram) {
   if (std::system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xclip";
   setenv("GSETTINGS_BACKEND", "memory", 0);
-  FakeConfig config;
+  FakeAppConfig config;
   config.title = "quorin clipboard test";
-  FakeEvents events;
-  FakeIPC ipc(events);
+  FakeEventManager events;
+  FakeIPCManager ipc;
   WebView renderer(assets::RuntimeJS());
   ASSERT_FALSE(renderer.Initialise(&config, &ipc, &events));
   interfaces::Clipboard& clipboard = renderer;
