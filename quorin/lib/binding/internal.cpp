@@ -42,10 +42,17 @@ interfaces::CallResult InternalMethods::processCall(const messages::CallData& ca
     if (parts.size() == 4) {
       const std::string& group = parts[2];
       if (group == "Browser") return processBrowserCommand(parts[3], call.Data);
+      if (auto found = groups_.find(group); found != groups_.end()) {
+        return found->second(parts[3], call.Data);
+      }
       return {std::nullopt, Errorf("Unknown internal command group '%s'", group.c_str())};
     }
   }
   return {std::nullopt, Errorf("Invalid call signature '%s'", name.c_str())};
+}
+
+void InternalMethods::AddGroup(std::string name, Group group) {
+  groups_.insert_or_assign(std::move(name), std::move(group));
 }
 
 interfaces::CallResult InternalMethods::processBrowserCommand(const std::string& command,

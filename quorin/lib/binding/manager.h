@@ -44,6 +44,12 @@ class Manager final : public interfaces::BindingManager {
   // the file at build time from the application itself; the registry serves no calls after it.
   Error WriteTypedDeclarations(const std::string& path);
 
+  // Serves the page's ".quorin.<name>.<command>" calls with `group` (InternalMethods::AddGroup).
+  // Before Start.
+  void AddInternalGroup(std::string name, InternalMethods::Group group) {
+    internalMethods_->AddGroup(std::move(name), std::move(group));
+  }
+
   // The callables the page can reach, by full name; filled by registration.
   std::vector<DeclaredCallable> declaredCallables() const;
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "quorin/lib/interfaces/interfaces.h"
+#include "quorin/lib/interfaces/menu_bar.h"
 #include "quorin/lib/logger/custom.h"
 #include "quorin/lib/renderer/script_queue.h"
 
@@ -30,7 +31,9 @@ class WebView;
 struct PageEvent;
 }
 
-class WebView final : public interfaces::Renderer {
+class WebView final : public interfaces::Renderer,
+                      public interfaces::MenuBar,
+                      public interfaces::WindowPresenter {
  public:
   // `runtimeJS` is the page runtime script that Run evaluates first in the page.
   explicit WebView(std::string_view runtimeJS);
@@ -51,6 +54,10 @@ class WebView final : public interfaces::Renderer {
   void SetMinSize(int width, int height) override;
   void SetTitle(const std::string& title) override;
   void UnFullscreen() override;
+
+  // Any thread. Waits for the main thread, or returns an error once the window has closed.
+  Error SetMenu(const interfaces::Menu& menu) override;
+  void Present() override;
 
   // Calls Exit of the window, which does nothing.
   void Exit();
@@ -109,6 +116,10 @@ class WebView final : public interfaces::Renderer {
   std::vector<std::weak_ptr<Confirmation>> confirmations_;
   // Set on the main thread when the page kept dying; Run returns it.
   Error gaveUp_;
+  // Ended once the main loop has: work posted then never runs, so nobody may wait for it.
+  std::mutex loopLock_;
+  std::condition_variable loopChanged_;
+  bool loopEnded_ = false;
   const std::string runtimeJS_;
   std::thread::id mainThread_;
 };
