@@ -130,7 +130,7 @@ struct Builder {
 Error SetMenuBar(WindowState* w, const interfaces::Menu& menu) {
   GObjectRef<GSimpleActionGroup> actions(g_simple_action_group_new());
   GtkEventController* controller = gtk_shortcut_controller_new();  // ours until the window takes it
-  Builder builder{w, actions.get(), GTK_SHORTCUT_CONTROLLER(controller)};
+  Builder builder{w, actions.get(), GTK_SHORTCUT_CONTROLLER(controller), 0, {}};
   GObjectRef<GMenu> model(g_menu_new());
   for (const auto& entry : menu) builder.append(model.get(), entry);
   if (builder.failed) {
