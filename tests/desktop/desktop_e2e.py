@@ -44,6 +44,14 @@ class Probe:
         with self.cv:
             return self.cv.wait_for(lambda: report in self.reports, timeout=timeout)
 
+    def count(self, report):
+        with self.cv:
+            return self.reports.count(report)
+
+    def has_count(self, report, n, timeout):
+        with self.cv:
+            return self.cv.wait_for(lambda: self.reports.count(report) >= n, timeout=timeout)
+
     def wait(self, report, timeout=TIMEOUT):
         if not self.has(report, timeout):
             fail("no report %r; reports: %s; other output:\n%s" % (
@@ -134,11 +142,28 @@ def check_menu(probe, window, shots):
     # The page replaces the menu, with a submenu inside a submenu.
     probe.send("page-menu")
     probe.wait("page page-menu ok")
-    shot = os.path.join(shots, "menu-page.png")
-    subprocess.run(["import", "-window", "root", shot], check=True, timeout=TIMEOUT)
     for keys, data in [("F5", '["run"]'), ("ctrl+shift+d", '["deep"]')]:
         press(probe, window, keys, "backend menu " + data)
         probe.wait("page menu " + data)
+
+    # Opened by a click on its title, the menu shows its items over the page (the screenshot
+    # shows their accelerators); a click then picks the first.
+    x, y, _, _ = geometry(window)
+    opened = os.path.join(shots, "menu-open.png")
+    runs = probe.count('backend menu ["run"]')
+    for _ in range(3):
+        xdotool("windowfocus", "--sync", window)
+        xdotool("mousemove", "--sync", x + 20, y + 10, "click", "1")
+        deadline = time.monotonic() + 5
+        while near(pixels(opened, [(x + 40, y + 40)])[0], PAGE) and time.monotonic() < deadline:
+            pass
+        xdotool("mousemove", "--sync", x + 40, y + 40, "click", "1")
+        if probe.has_count('backend menu ["run"]', runs + 1, 5):
+            break
+        xdotool("key", "Escape")
+    if not probe.has_count('backend menu ["run"]', runs + 1, 1):
+        fail("the menu opened by a click did not activate its first item")
+    probe.wait('page menu ["run"]')
 
     # And removes it: the page reaches the top of the window.
     probe.send("page-menu-clear")
