@@ -130,9 +130,10 @@ def check_menu(probe, window, shots):
         press(probe, window, keys, "backend menu " + data)
         probe.wait("page menu " + data)
 
-    # The window refuses an accelerator without a key, from a backend task and from the page.
+    # The window refuses an accelerator without a key: the toolkit's refusal from a backend task,
+    # the text's from the page.
     probe.send("menu-bad")
-    probe.wait("backend menu-bad accelerator 'Ctrl+Foo': 'Foo' is not a key")
+    probe.wait("backend menu-bad accelerator 'Ctrl+😀': the toolkit has no key for it")
     probe.send("page-menu-bad")
     probe.wait("page page-menu-bad error accelerator 'Hyper+X': 'Hyper' is not a modifier "
                "(Ctrl, Shift, Alt, Super)")

@@ -73,7 +73,7 @@ struct Probe {
     while (input.Next(line)) {
       if (line == "menu-bad") {
         auto err = rt->Menu.Set({{.Label = "File",
-                                  .Items = {{.ID = "a", .Label = "A", .Accelerator = "Ctrl+Foo"}}}});
+                                  .Items = {{.ID = "a", .Label = "A", .Accelerator = "Ctrl+😀"}}}});
         ::Report("backend menu-bad " + (err ? err.message() : std::string("accepted")));
       } else if (line == "close") {
         rt->Window.Close();
