@@ -1,13 +1,11 @@
 // The App's side of the desktop services: one instance per session, and the runtime services the
 // page reaches through the framework's own calls.
-#include <cstdio>
-
 #include "quorin/app/app.h"
 #include "quorin/app/single_instance.h"
 #include "quorin/cmd/cli.h"
 #include "quorin/lib/binding/manager.h"
 #include "quorin/lib/core/task.h"
-#include "quorin/lib/interfaces/menu_bar.h"
+#include "quorin/lib/interfaces/window_presenter.h"
 #include "quorin/runtime/runtime.h"
 
 namespace quorin::app {

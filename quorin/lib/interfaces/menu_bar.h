@@ -42,12 +42,4 @@ class MenuBar {
   virtual Error SetMenu(const Menu& menu) = 0;
 };
 
-// A renderer whose window can be brought to the front. Found by a dynamic_cast, as MenuBar is.
-class WindowPresenter {
- public:
-  virtual ~WindowPresenter() = default;
-  // Any thread; returns without waiting.
-  virtual void Present() = 0;
-};
-
 }  // namespace quorin::interfaces

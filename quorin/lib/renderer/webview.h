@@ -21,6 +21,7 @@
 
 #include "quorin/lib/interfaces/interfaces.h"
 #include "quorin/lib/interfaces/menu_bar.h"
+#include "quorin/lib/interfaces/window_presenter.h"
 #include "quorin/lib/logger/custom.h"
 #include "quorin/lib/renderer/script_queue.h"
 
