@@ -25,12 +25,12 @@ needs=(
   g++ cmake ninja-build pkg-config make
   "$toolkit" nlohmann-json3-dev libsimdjson-dev libicu-dev libboost-dev
   googletest libgtest-dev
-  # The dropped-files test's drag source is a GTK 3 program on every toolkit.
-  libgtk-3-dev
   xvfb xauth x11-utils xdotool imagemagick fonts-roboto-fontface dbus at-spi2-core
   # WebKitWebDriver: one program for every toolkit, in a package of its own since Debian 13.
   "webkitgtk-webdriver|webkit2gtk-driver"
   dpkg-dev desktop-file-utils file
+  # The dropped-files test's drag source is a GTK 3 program on every toolkit.
+  libgtk-3-dev
   nodejs "chromium|chromium-browser" python3
   clang
 )

@@ -35,6 +35,10 @@ std::string Target(std::string_view data) {
 
 InternalMethods::InternalMethods() : log_(logger::NewCustomLogger("InternalCall")) {}
 
+void InternalMethods::addGroup(std::string name, InternalGroup group) {
+  groups_[std::move(name)] = std::move(group);
+}
+
 interfaces::CallResult InternalMethods::processCall(const messages::CallData& call) const {
   const std::string& name = call.BindingName;
   if (name.starts_with(".quorin.")) {
@@ -49,10 +53,6 @@ interfaces::CallResult InternalMethods::processCall(const messages::CallData& ca
     }
   }
   return {std::nullopt, Errorf("Invalid call signature '%s'", name.c_str())};
-}
-
-void InternalMethods::AddGroup(std::string name, Group group) {
-  groups_.insert_or_assign(std::move(name), std::move(group));
 }
 
 interfaces::CallResult InternalMethods::processBrowserCommand(const std::string& command,

@@ -1,6 +1,7 @@
 #pragma once
-// internalMethods: the framework's own page functions, ".quorin.<Group>.<Command>", which open
-// addresses and files with the desktop's default application.
+// internalMethods: the framework's own page functions, ".quorin.<Group>.<Command>": the group
+// Browser, which opens addresses and files with the desktop's default application, and the groups
+// the application adds for its runtime services.
 
 #include <functional>
 #include <map>
@@ -13,9 +14,17 @@
 
 namespace quorin::binding {
 
+// Serves the commands of one group: the command's name and the call's data text (the JSON text
+// of the page's argument, empty without one).
+using InternalGroup =
+    std::function<interfaces::CallResult(const std::string& command, const std::string& data)>;
+
 class InternalMethods {
  public:
   InternalMethods();
+
+  // Before the page can call: adds (or replaces) a group other than Browser.
+  void addGroup(std::string name, InternalGroup group);
 
   // For binding names with three dots. Never yields a result; the outcome is the error alone.
   // Blocks the calling task until the opener has exited.
@@ -24,16 +33,9 @@ class InternalMethods {
   interfaces::CallResult processBrowserCommand(const std::string& command,
                                                const std::string& data) const;
 
-  // A further group of page functions, ".quorin.<name>.<command>", served by `group` with the
-  // command and the call's data text (runtime services the page reaches). Main thread, before
-  // the page can call; the table is only read afterwards.
-  using Group =
-      std::function<interfaces::CallResult(const std::string& command, const std::string& data)>;
-  void AddGroup(std::string name, Group group);
-
  private:
   std::shared_ptr<logger::CustomLogger> log_;
-  std::map<std::string, Group, std::less<>> groups_;
+  std::map<std::string, InternalGroup, std::less<>> groups_;
 };
 
 }  // namespace quorin::binding

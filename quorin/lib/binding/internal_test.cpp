@@ -142,7 +142,7 @@ TEST_F(InternalCallTest, MissingOpener) {
 TEST(InternalGroupTest, ServesTheGroupsAdded) {
   InternalMethods internal;
   std::string seen;
-  internal.AddGroup("Menu", [&](const std::string& command, const std::string& data) {
+  internal.addGroup("Menu", [&](const std::string& command, const std::string& data) {
     seen = command + " " + data;
     return interfaces::CallResult{std::nullopt, command == "Set" ? Error() : Error("no")};
   });
@@ -150,8 +150,8 @@ TEST(InternalGroupTest, ServesTheGroupsAdded) {
   EXPECT_FALSE(set.error);
   EXPECT_EQ(seen, R"(Set [{"label":"File"}])");
   EXPECT_EQ(internal.processCall({".quorin.Menu.Other", "[]"}).error.message(), "no");
-  EXPECT_EQ(internal.processCall({".quorin.Tray.Set", "[]"}).error.message(),
-            "Unknown internal command group 'Tray'");
+  EXPECT_EQ(internal.processCall({".quorin.Window.Close", "[]"}).error.message(),
+            "Unknown internal command group 'Window'");
 }
 
 }  // namespace

@@ -44,10 +44,9 @@ class Manager final : public interfaces::BindingManager {
   // the file at build time from the application itself; the registry serves no calls after it.
   Error WriteTypedDeclarations(const std::string& path);
 
-  // Serves the page's ".quorin.<name>.<command>" calls with `group` (InternalMethods::AddGroup).
-  // Before Start.
-  void AddInternalGroup(std::string name, InternalMethods::Group group) {
-    internalMethods_->AddGroup(std::move(name), std::move(group));
+  // Before Start: the page's calls ".quorin.<name>.<Command>" go to `group`.
+  void AddInternalGroup(std::string name, InternalGroup group) {
+    internalMethods_->addGroup(std::move(name), std::move(group));
   }
 
   // The callables the page can reach, by full name; filled by registration.

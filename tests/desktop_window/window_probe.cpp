@@ -14,7 +14,7 @@
 
 #include "quorin/lib/core/json.h"
 #include "quorin/quorin.h"
-#include "tests/desktop/page_script.h"
+#include "tests/desktop_window/page_script.h"
 #include "tests/stdin_lines.h"
 
 namespace {
@@ -93,7 +93,7 @@ int main() {
       .Width = 640,
       .Height = 480,
       .Title = "Desktop Probe",
-      .JS = std::string(desktop_tests::PageJS()),
+      .JS = std::string(desktop_window_tests::PageJS()),
       .CSS = "html,body{margin:0;height:100%;background:#2040a0}",
       .Resizable = true,
       .SingleInstanceID = "quorin.tests.DesktopProbe",
