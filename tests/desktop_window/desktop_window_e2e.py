@@ -178,16 +178,19 @@ def check_menu(probe, window, shots):
 
 
 def check_drop(probe, window, drag_source, folder):
-    dropped = os.path.join(folder, "dropped file é.txt")
-    with open(dropped, "w") as f:
-        f.write("dropped\n")
-    source = subprocess.Popen([drag_source, "1300", "950", dropped], stdout=subprocess.PIPE,
+    # Two files, one of them with a blank and a non-ASCII letter in its name, in the drag's order.
+    dropped = [os.path.join(folder, "dropped file é.txt"), os.path.join(folder, "second.md")]
+    for path in dropped:
+        with open(path, "w") as f:
+            f.write("dropped\n")
+    source = subprocess.Popen([drag_source, "1300", "950"] + dropped, stdout=subprocess.PIPE,
                               stderr=subprocess.STDOUT, text=True)
     try:
         source_window = window_titled("Drag Source")
         sx, sy, sw, sh = geometry(source_window)
         x, y, width, height = geometry(window)
-        report = "backend files-dropped [%s]" % json.dumps(dropped, ensure_ascii=False)
+        paths = json.dumps(dropped, ensure_ascii=False, separators=(",", ":"))
+        report = "backend files-dropped " + paths
         for _ in range(3):
             # A real drag: pressed on the source, moved past the drag threshold and over the
             # window, held there while the two programs agree, and let go. The pauses are the
@@ -207,7 +210,7 @@ def check_drop(probe, window, drag_source, folder):
                 break
             print("  dragging again", flush=True)
         probe.wait(report, 1)
-        probe.wait("page files-dropped [%s]" % json.dumps(dropped, ensure_ascii=False))
+        probe.wait("page files-dropped " + paths)
         # The web view did not open the file in place of the page.
         probe.send("ping")
         probe.wait("page pong data:")
@@ -239,8 +242,9 @@ def check_second_start(probe, app, window, drag_source, shots):
 
 def hand_over(probe, app, window):
     started = time.monotonic()
-    second = subprocess.run([app, "--open", "two words", "é"], capture_output=True, text=True,
-                            timeout=TIMEOUT)
+    # An argument that is not UTF-8 (a Latin-1 file name) arrives too, as a text.
+    second = subprocess.run([app, "--open", "two words", "é", b"caf\xe9.txt"],
+                            capture_output=True, text=True, errors="replace", timeout=TIMEOUT)
     took = time.monotonic() - started
     print("  the second start ended after %.2f s" % took, flush=True)
     if second.returncode != 0:
@@ -248,8 +252,8 @@ def hand_over(probe, app, window):
                                                          second.stderr))
     if took > 5:
         fail("the second start took %.1f s to hand over its arguments" % took)
-    probe.wait('backend second-instance ["--open","two words","é"]')
-    probe.wait('page second-instance ["--open","two words","é"]')
+    probe.wait('backend second-instance ["--open","two words","é","caf\ufffd.txt"]')
+    probe.wait('page second-instance ["--open","two words","é","caf\ufffd.txt"]')
     windows = xdotool("search", "--onlyvisible", "--name", "^Desktop Probe$")
     if len(windows) != 1:
         fail("the second start opened a window: %s" % windows)
