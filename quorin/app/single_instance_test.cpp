@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "quorin/lib/logger/log.h"
-#include "quorin/lib/logger/log_capture_for_testing.h"
+#include "quorin/testing/log_capture.h"
 
 namespace quorin::app {
 namespace {
@@ -29,7 +29,7 @@ TEST(SingleInstanceTest, TakesOnlyReverseDNSNames) {
 TEST(SingleInstanceTest, WithoutABusRunsAsANormalInstance) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorin-test-bus", 1);
   logger::SetLogLevel("debug");
-  logger::testing::LogCapture capture;
+  testing::LogCapture capture;
   auto outcome = SingleInstance::Claim("org.example.Editor", {"a"}, nullptr,
                                        logger::NewCustomLogger("App"));
   ASSERT_TRUE(outcome.has_value()) << outcome.error().message();

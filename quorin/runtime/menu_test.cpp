@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "quorin/lib/interfaces/fakes.h"
+#include "quorin/testing/fake_renderer.h"
 
 namespace quorin::runtime {
 namespace {
@@ -13,7 +13,7 @@ using interfaces::MenuItem;
 using Kind = MenuItem::Kind;
 
 // A renderer with a window's menu bar, which keeps the last menu it was given.
-class MenuRenderer : public fakes::FakeRenderer, public interfaces::MenuBar {
+class MenuRenderer : public testing::FakeRenderer, public interfaces::MenuBar {
  public:
   Error SetMenu(const interfaces::Menu& menu) override {
     shown = menu;
@@ -116,7 +116,7 @@ TEST(MenuTest, ForwardsOnlyAMenuThatPassesToTheWindow) {
 }
 
 TEST(MenuTest, WithoutAWindowEveryCallIsAnError) {
-  fakes::FakeRenderer bridge;
+  testing::FakeRenderer bridge;
   Menu menu(&bridge);
   EXPECT_EQ(menu.Set({}).message(),
             "this renderer has no menu bar: menus need the native window (not the development "

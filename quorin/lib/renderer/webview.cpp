@@ -430,8 +430,4 @@ Error WebView::SetMenu(const interfaces::Menu& menu) {
 
 void WebView::Present() { focus(); }
 
-void WebView::Exit() {
-  if (window_) window_->Exit();
-}
-
 }  // namespace quorin::renderer

@@ -60,9 +60,6 @@ class WebView final : public interfaces::Renderer,
   Error SetMenu(const interfaces::Menu& menu) override;
   void Present() override;
 
-  // Calls Exit of the window, which does nothing.
-  void Exit();
-
  private:
   Error evalJS(const std::string& js);
   // A generated script (a call result or an event) whose text cannot break others: it may share
