@@ -20,8 +20,6 @@
 #include <vector>
 
 #include "quorin/lib/interfaces/interfaces.h"
-#include "quorin/lib/interfaces/menu_bar.h"
-#include "quorin/lib/interfaces/window_presenter.h"
 #include "quorin/lib/logger/custom.h"
 #include "quorin/lib/renderer/script_queue.h"
 
