@@ -12,6 +12,7 @@ using quorin::interfaces::MenuItem;
 class Editor {
  public:
   quorin::Error QuorinInit(quorin::runtime::Runtime* rt) {
+    auto log = rt->Log.New("Editor");
     // Each entry of the bar is a submenu; every item has an ID, which its event carries.
     if (auto err = rt->Menu.Set({
             {.Label = "File",
@@ -21,13 +22,12 @@ class Editor {
             {.Label = "View",
              .Items = {{.ID = "wrap", .Label = "Wrap lines", .Type = MenuItem::Kind::Check}}},
         })) {
-      return err;  // a menu the window refuses ends the start, with the reason
+      log->Error(err.message());  // refused, or no window (the development bridge)
     }
     rt->Events.On("quorin:menu", [rt](const quorin::List& data) {
       if (data[0].as_string() == "quit") rt->Window.Close();
       // "wrap" comes with its new state: data[1].as_bool()
     });
-    auto log = rt->Log.New("Editor");
     // A second start of the application: its arguments, each a text. The window has come to the
     // front.
     rt->Events.On("quorin:second-instance", [log](const quorin::List& arguments) {

@@ -130,10 +130,11 @@ def check_menu(probe, window, shots):
         press(probe, window, keys, "backend menu " + data)
         probe.wait("page menu " + data)
 
-    # The window refuses an accelerator without a key: the toolkit's refusal from a backend task,
-    # the text's from the page.
+    # The window refuses an accelerator without a key and one used twice, from a backend task; and
+    # a text that is no accelerator, from the page.
     probe.send("menu-bad")
     probe.wait("backend menu-bad accelerator 'Ctrl+😀': the toolkit has no key for it")
+    probe.wait("backend menu-bad accelerator 'ctrl+shift+a': another item has the same keys")
     probe.send("page-menu-bad")
     probe.wait("page page-menu-bad error accelerator 'Hyper+X': 'Hyper' is not a modifier "
                "(Ctrl, Shift, Alt, Super)")

@@ -72,9 +72,14 @@ struct Probe {
     quorin_tests::StdinLines input;
     while (input.Next(line)) {
       if (line == "menu-bad") {
-        auto err = rt->Menu.Set({{.Label = "File",
-                                  .Items = {{.ID = "a", .Label = "A", .Accelerator = "Ctrl+😀"}}}});
-        ::Report("backend menu-bad " + (err ? err.message() : std::string("accepted")));
+        // Keys the toolkit cannot type, and the same keys for two items.
+        for (const auto& [first, second] : {std::pair{"Ctrl+😀", ""}, {"Ctrl+Shift+A", "ctrl+shift+a"}}) {
+          quorin::interfaces::Menu menu{{.Label = "File",
+                                         .Items = {{.ID = "a", .Label = "A", .Accelerator = first},
+                                                   {.ID = "b", .Label = "B", .Accelerator = second}}}};
+          auto err = rt->Menu.Set(menu);
+          ::Report("backend menu-bad " + (err ? err.message() : std::string("accepted")));
+        }
       } else if (line == "close") {
         rt->Window.Close();
       } else if (line.starts_with("page-") || line == "ping") {

@@ -1,7 +1,9 @@
 // The menu bar on GTK 3: a GtkMenuBar packed above the page, its accelerators in an accel group
 // of the window. The window handles accelerators before the focused web view sees the key.
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quorin/lib/renderer/webview/accelerator.h"
@@ -49,6 +51,7 @@ struct Builder {
   WindowState* w;
   GtkAccelGroup* accelerators;
   Error failed;
+  std::set<std::pair<guint, int>> used;  // one item per key
 
   GtkWidget* item(const interfaces::MenuItem& entry) {
     using Kind = interfaces::MenuItem::Kind;
@@ -72,6 +75,10 @@ struct Builder {
     g_signal_connect_data(widget, "activate", G_CALLBACK(onActivate), w, nullptr, G_CONNECT_AFTER);
     if (!entry.Accelerator.empty()) {
       auto shortcut = shortcutOf(entry.Accelerator);
+      if (shortcut && !used.emplace(shortcut->key, shortcut->modifiers).second) {
+        shortcut = std::unexpected(
+            Error("accelerator '" + entry.Accelerator + "': another item has the same keys"));
+      }
       if (!shortcut) {
         if (!failed) failed = shortcut.error();
       } else {
@@ -87,7 +94,7 @@ struct Builder {
 
 Error SetMenuBar(WindowState* w, const interfaces::Menu& menu) {
   GtkAccelGroup* accelerators = gtk_accel_group_new();
-  Builder builder{w, accelerators, {}};
+  Builder builder{w, accelerators, {}, {}};
   GtkWidget* bar = gtk_menu_bar_new();
   g_object_ref_sink(bar);
   for (const auto& entry : menu) {
