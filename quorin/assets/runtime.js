@@ -241,6 +241,14 @@
     Hide: function () { return makeCall('.quorin.Tray.Hide'); },
   };
 
+  // ---- Menu ---------------------------------------------------------------------------------
+
+  // The window's menu bar from a description; the promise settles once the window shows it, or is
+  // rejected with what was refused. Activations arrive as the event "quorin:menu".
+  var Menu = {
+    Set: function (menu) { return makeCall('.quorin.Menu.Set', menu); },
+  };
+
   // ---- Bindings -----------------------------------------------------------------------------
 
   function isValidIdentifier(name) {
@@ -513,6 +521,7 @@
   window.quorin.Clipboard = Clipboard;
   window.quorin.Notifications = Notifications;
   window.quorin.Tray = Tray;
+  window.quorin.Menu = Menu;
   window.quorin._ = {
     NewBinding: newBinding,
     Callback: callback,

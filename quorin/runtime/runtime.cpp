@@ -13,6 +13,7 @@ Runtime::Runtime(interfaces::EventManager* events, interfaces::Renderer* rendere
       clipboard_(std::make_unique<runtime::Clipboard>(dynamic_cast<interfaces::Clipboard*>(renderer))),
       notifications_(desktop::NewNotifications(events)),
       tray_(desktop::NewTray(events)),
+      menu_(std::make_unique<runtime::Menu>(renderer)),
       Events(*events_),
       Log(*log_),
       Dialog(*dialog_),
@@ -22,7 +23,8 @@ Runtime::Runtime(interfaces::EventManager* events, interfaces::Renderer* rendere
       Store(*store_),
       Clipboard(*clipboard_),
       Notifications(*notifications_),
-      Tray(*tray_) {}
+      Tray(*tray_),
+      Menu(*menu_) {}
 
 std::unique_ptr<Runtime> NewRuntime(interfaces::EventManager* events, interfaces::Renderer* renderer) {
   return std::make_unique<Runtime>(events, renderer);

@@ -23,6 +23,7 @@
 #include "quorin/runtime/events.h"
 #include "quorin/runtime/filesystem.h"
 #include "quorin/runtime/log.h"
+#include "quorin/runtime/menu.h"
 #include "quorin/runtime/store.h"
 #include "quorin/runtime/window.h"
 
@@ -46,6 +47,7 @@ struct Runtime {
   std::unique_ptr<runtime::Clipboard> clipboard_;
   std::unique_ptr<runtime::Notifications> notifications_;
   std::unique_ptr<runtime::Tray> tray_;
+  std::unique_ptr<runtime::Menu> menu_;
 
  public:
   runtime::Events& Events;
@@ -60,6 +62,8 @@ struct Runtime {
   // Over the session bus; they connect on their first use.
   runtime::Notifications& Notifications;
   runtime::Tray& Tray;
+  // The window's menu bar (an error without a native window).
+  runtime::Menu& Menu;
 };
 
 std::unique_ptr<Runtime> NewRuntime(interfaces::EventManager* events, interfaces::Renderer* renderer);

@@ -32,7 +32,10 @@ class WebView;
 struct PageEvent;
 }
 
-class WebView final : public interfaces::Renderer, public interfaces::Clipboard {
+class WebView final : public interfaces::Renderer,
+                      public interfaces::Clipboard,
+                      public interfaces::MenuBar,
+                      public interfaces::WindowPresenter {
  public:
   // `runtimeJS` is the page runtime script that Run evaluates first in the page.
   explicit WebView(std::string_view runtimeJS);
@@ -58,6 +61,10 @@ class WebView final : public interfaces::Renderer, public interfaces::Clipboard 
   // thread's, which runs it in order with the other window work posted before.
   Error SetText(const std::string& text) override;
   std::expected<std::string, Error> Text() override;
+
+  // Any thread. Waits for the main thread, or returns an error once the window has closed.
+  Error SetMenu(const interfaces::Menu& menu) override;
+  void Present() override;
 
  private:
   Error evalJS(const std::string& js);
@@ -113,6 +120,10 @@ class WebView final : public interfaces::Renderer, public interfaces::Clipboard 
   std::vector<std::weak_ptr<Confirmation>> confirmations_;
   // Set on the main thread when the page kept dying; Run returns it.
   Error gaveUp_;
+  // Ended once the main loop has: work posted then never runs, so nobody may wait for it.
+  std::mutex loopLock_;
+  std::condition_variable loopChanged_;
+  bool loopEnded_ = false;
   const std::string runtimeJS_;
   std::thread::id mainThread_;
 };
