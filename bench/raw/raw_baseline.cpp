@@ -145,6 +145,9 @@ void Call(Harness* h, const std::string& id, const std::string& name, const json
       Evaluate(h, "window.quorin._.Notify('bench:tick'," + json(data).dump() + ")");
     }
     Answer(h, id, nullptr);
+  } else if (name == "main.Bench.Mark") {
+    bench::MarkCPU();
+    Answer(h, id, bench::IdleMs());
   } else if (name == "main.Bench.Report" && args.size() == 1 && args[0].is_string()) {
     bench::PrintResult(args[0].get<std::string>(), h->readyEpochMs);
     Quit(h);
@@ -206,7 +209,7 @@ gboolean OnTimeout(gpointer data) {
 int main(int argc, char** argv) {
   const auto workload = bench::WorkloadScript(argc > 1 ? argv[1] : "");
   if (!workload) {
-    std::fprintf(stderr, "usage: raw_baseline W1|W2|W3|W4|W5|W6\n");
+    std::fprintf(stderr, "usage: raw_baseline W1|W2|W3|W4|W5|W6|I1\n");
     return 2;
   }
   if (std::string_view(argv[1]) == "W1") bench::RecordCallTimes();

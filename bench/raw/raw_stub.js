@@ -61,6 +61,7 @@
   window.backend = {
     basic: bound('main.basic'),
     echo: bound('main.echo'),
-    Bench: { Emit: bound('main.Bench.Emit'), Report: bound('main.Bench.Report') },
+    Bench: { Emit: bound('main.Bench.Emit'), Mark: bound('main.Bench.Mark'),
+             Report: bound('main.Bench.Report') },
   };
 })();

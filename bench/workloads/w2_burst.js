@@ -3,6 +3,7 @@
   'use strict';
   var n = 20000;
   try {
+    await window.bench.mark();
     var start = performance.now();
     var pending = new Array(n);
     for (var i = 0; i < n; i++) pending[i] = window.backend.basic();

@@ -29,6 +29,8 @@ class BoundCallable {
   // Filled only when the result rules pass.
   const std::vector<const TypeDescriptor*>& returnTypes() const { return returnTypes_; }
   bool hasErrorReturnType() const { return hasErrorReturnType_; }
+  // Marked by the application as returning at once (Brief, bind.h).
+  bool brief() const { return callable_.brief; }
   const logger::CustomLogger& log() const { return *log_; }
 
   // Records the parameter and result types and applies the signature rules.
