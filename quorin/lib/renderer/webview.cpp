@@ -76,6 +76,8 @@ Error WebView::Initialise(interfaces::AppConfig* config, interfaces::IPCManager*
   };
   settings.OnPage = [this](const webview::PageEvent& event) { onPage(event); };
   settings.RestartUnresponsiveAfterMs = config->GetRestartUnresponsivePageAfterMs();
+  settings.HardwareAcceleration = config->GetHardwareAcceleration();
+  settings.WebProcessMemoryLimitMiB = config->GetWebProcessMemoryLimitMiB();
   auto window = webview::NewWebview(std::move(settings));
   if (!window) return window.error();
   window_ = std::move(*window);

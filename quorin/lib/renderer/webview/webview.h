@@ -77,6 +77,10 @@ struct WindowSettings {
   // Milliseconds the page may stay unresponsive before its web process is ended and the page is
   // loaded again; 0: it waits for ever.
   int RestartUnresponsiveAfterMs = 0;
+  // The GPU for drawing the page (engine_settings.h); off unless asked for.
+  bool HardwareAcceleration = false;
+  // The web process's memory limit in MiB (engine_settings.h); 0: the engine's own rule.
+  int WebProcessMemoryLimitMiB = 0;
 };
 
 // The window contract. Operations marked "Main thread only." must run on the main thread; other
