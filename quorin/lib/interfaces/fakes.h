@@ -2,12 +2,14 @@
 // Test doubles of the contracts, for driving real components without a window or a registry.
 // Header-only; include from tests. Every fake is safe to use from any task.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "quorin/lib/interfaces/interfaces.h"
@@ -97,8 +99,18 @@ class FakeBindingManager : public interfaces::BindingManager {
     if (!handler_) return {};
     return handler_(call);
   }
+  bool RunsBriefly(std::string_view name) const override {
+    std::lock_guard lock(mu_);
+    return std::find(brief_.begin(), brief_.end(), name) != brief_.end();
+  }
   void Shutdown() override {}
   Error Start(interfaces::Renderer*, interfaces::Runtime) override { return {}; }
+
+  // Calls of this name count as marked brief (before the first call).
+  void MarkBrief(std::string name) {
+    std::lock_guard lock(mu_);
+    brief_.push_back(std::move(name));
+  }
 
   std::vector<messages::CallData> calls() const {
     std::lock_guard lock(mu_);
@@ -109,6 +121,7 @@ class FakeBindingManager : public interfaces::BindingManager {
   Handler handler_;
   mutable std::mutex mu_;
   std::vector<messages::CallData> calls_;
+  std::vector<std::string> brief_;
 };
 
 // Collects response texts handed to a CallbackFunc. The callbacks share the sink's state, so one
