@@ -325,6 +325,25 @@ TEST_F(WindowTest, PageMessagesArriveWhole) {
   }
 }
 
+// The engine choices a window may be given each leave its page working: drawn without the GPU
+// (the default) or with it, and in a web context of its own when its memory is limited.
+TEST_F(WindowTest, PageAnswersUnderEachEngineChoice) {
+  const struct {
+    const char* name;
+    bool gpu;
+    int memoryLimitMiB;
+  } cases[] = {{"default", false, 0}, {"GPU asked for", true, 0}, {"memory limit", false, 512}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowSettings settings;
+    settings.HardwareAcceleration = c.gpu;
+    settings.WebProcessMemoryLimitMiB = c.memoryLimitMiB;
+    Open(std::move(settings));
+    EXPECT_EQ(Ask("window.external.invoke('here')"), "here");
+    window_.reset();
+  }
+}
+
 // Texts posted in one turn cross together; each still arrives alone, in the order posted, and
 // the texts that cross alone (a value that is not a text, a NUL, a lone surrogate, which the
 // engine's UTF-8 form ends at, a long text) keep their places among them and cut off no other.
