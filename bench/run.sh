@@ -14,7 +14,8 @@
 # Environment: BENCH_BUILD (configured build folder, default build beside bench/), BENCH_REPS,
 # BENCH_WORKLOADS (subset, e.g. "W1 W4"), BENCH_SKIP_BRIDGE=1, BENCH_OUT (raw results folder),
 # BENCH_MECHANISM=1 (also runs W2 and W4 on the raw baseline with each evaluation waited for,
-# "raw_wait", and with queued scripts joined into one waited evaluation, "raw_batch").
+# "raw_wait", and with queued scripts joined into one waited evaluation, "raw_batch"; and W1 with
+# each answer sent as the message's reply instead of a script, "raw_reply").
 set -euo pipefail
 export LC_ALL=C
 
@@ -51,7 +52,7 @@ if [[ -z "$summary_only" ]]; then
 run() {
   local side="$1" workload="$2" program="$3" line
   local mode=nowait
-  case "$side" in raw_wait) mode=wait ;; raw_batch) mode=batch ;; esac
+  case "$side" in raw_wait) mode=wait ;; raw_batch) mode=batch ;; raw_reply) mode=reply ;; esac
   line="$(RAW_EVAL_MODE="$mode" BENCH_T0="$EPOCHREALTIME" timeout 300 "$program" "$workload" 2>>"$out/$side.stderr" |
     grep -m1 '^result ' || true)"
   if [[ -z "$line" || "$line" == *'"error"'* ]]; then
@@ -74,6 +75,9 @@ for ((rep = 1; rep <= reps; rep++)); do
         run framework "$workload" "$bin/bench_app"; run raw "$workload" "$bin/raw_baseline"
       fi
     done
+    if [[ "${BENCH_MECHANISM:-}" == 1 && "$workload" == W1 ]]; then
+      run raw_reply "$workload" "$bin/raw_baseline"
+    fi
     if [[ "${BENCH_MECHANISM:-}" == 1 && ( "$workload" == W2 || "$workload" == W4 ) ]]; then
       run raw_wait "$workload" "$bin/raw_baseline"; run raw_batch "$workload" "$bin/raw_baseline"
     fi
@@ -150,7 +154,7 @@ declare -A medians
 # figure NAME WORKLOAD KEY UNIT SCALE: prints both sides' figures and keeps their medians.
 figure() {
   local name="$1" workload="$2" key="$3" unit="$4" scale="$5" side list
-  for side in raw framework raw_wait raw_batch; do
+  for side in raw framework raw_wait raw_batch raw_reply; do
     list="$(values "$side" "$workload" "$key" "$scale")"
     [[ -z "$list" ]] && continue
     medians["$side.$name"]="$(median <<<"$list")"

@@ -8,9 +8,12 @@
   var pending = new Map();
   var listeners = new Map();
 
+  // With window.rawReply the answer comes back as the message's reply rather than a script.
+  var byReply = window.rawReply === true;
   function send(type, callbackID, payload) {
-    window.webkit.messageHandlers.external.postMessage(
+    var sent = window.webkit.messageHandlers.external.postMessage(
       JSON.stringify({ type: type, callbackID: callbackID, payload: payload }));
+    if (byReply) sent.then(function (hex) { if (typeof hex === 'string') callback(hex); });
   }
 
   function call(bindingName, args) {
