@@ -154,9 +154,11 @@ class Window final : public WebView {
 
 // Creates, shows and centres the window and starts loading the page; null without a display.
 WindowState* createWindow(const WindowSettings& settings) {
-  // The developer tools keep the GPU, as they always had it.
-  const EngineChoices engine{settings.HardwareAcceleration || settings.DeveloperTools,
-                             settings.WebProcessMemoryLimitMiB};
+  // The developer tools keep the GPU, as they always had it, and so does a WebDriver's session:
+  // the engine's automation takes no screenshot of a page drawn without it.
+  const EngineChoices engine{
+      settings.HardwareAcceleration || settings.DeveloperTools || settings.Automation,
+      settings.WebProcessMemoryLimitMiB};
   prepareEngine(engine);
   if (!toolkit::Start()) return nullptr;
   auto* w = new WindowState;
