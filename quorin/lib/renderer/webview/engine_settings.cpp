@@ -11,6 +11,12 @@ void prepareEngine(const EngineChoices& choices) {
   // reads only the environment for this, once. Set before any other thread could read the
   // environment, and never over a value the user gave.
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+#if QUORIN_WEBKIT_API >= 60
+  // GTK 4 draws its windows on the GPU by default, which loads the GPU driver here too (some
+  // 70 MiB). The window holds nothing but the view, whose page comes as plain memory: the
+  // toolkit's software renderer draws it as well.
+  g_setenv("GSK_RENDERER", "cairo", FALSE);
+#endif
 }
 
 WebKitWebContext* newWebContext(const EngineChoices& choices) {
