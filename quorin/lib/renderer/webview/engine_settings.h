@@ -4,9 +4,10 @@
 //
 // Unless the application asks for hardware acceleration, the page is drawn without the GPU: the
 // engine then neither sets up a GPU buffer renderer in this process nor composites on the GPU in
-// its web process (and GTK 4 draws the window in software), which starts the window about a quarter sooner and keeps its processes some
-// 60 MiB smaller. Pages with WebGL, video or heavy 3D transforms want it on, and so do the
-// engine's screenshots (a WebDriver's), which never finish for a page drawn without it.
+// its web process (and GTK 4 draws the window in software), which starts the window about a
+// fifth sooner and keeps its processes some 60 MiB smaller. Pages with WebGL, video or heavy 3D
+// transforms want it on, and so do the engine's screenshots (a WebDriver's), which never finish
+// for a page drawn without it.
 
 #include "quorin/lib/renderer/webview/engine.h"
 
