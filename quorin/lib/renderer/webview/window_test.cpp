@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "quorin/lib/core/task.h"
+#include "quorin/lib/core/waiting.h"
 #include "quorin/lib/renderer/webview/webview.h"
 #include "quorin/testing/escape_dialog.h"
 
@@ -253,6 +255,46 @@ TEST_F(WindowTest, WorkPostedWhileAPageMessageIsHandledRuns) {
   while (ran < 2 && std::chrono::steady_clock::now() < until) window_->Loop(false);
   EXPECT_EQ(posted, 2);
   EXPECT_EQ(ran, 2);
+}
+
+// A page message whose handling starts a task: the task's answer, posted at once or a little
+// later, runs on the main thread whether or not the window waits awake for it (waiting.h).
+TEST_F(WindowTest, AnswersOfTasksRunWithAndWithoutWaitingAwake) {
+  const Waiting defaults = CurrentWaiting();
+  const struct {
+    const char* name;
+    std::chrono::microseconds here, loop;
+    std::chrono::milliseconds taskTakes;
+  } cases[] = {
+      {"no wait, quick", 0us, 0us, 0ms},
+      {"no wait, slow", 0us, 0us, 5ms},
+      {"waits awake, quick", 30us, 100us, 0ms},
+      {"waits awake, slow", 30us, 100us, 5ms},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Waiting waiting = defaults;
+    waiting.answerPatienceHere = c.here;
+    waiting.answerPatience = c.loop;
+    SetWaiting(waiting);
+    Open({});
+    ASSERT_EQ(Ask("window.external.invoke('loaded')"), "loaded");
+    auto ran = std::make_shared<std::atomic<int>>(0);
+    onMessage_ = [this, ran, takes = c.taskTakes](const std::string&) {
+      Go([w = window_.get(), ran, takes] {
+        std::this_thread::sleep_for(takes);
+        w->Dispatch([ran] { ++*ran; });
+      });
+    };
+    window_->Dispatch([this] {
+      window_->Eval("for (let i = 0; i < 3; i++) setTimeout(() => window.external.invoke('a'), 20 * i)",
+                    {});
+    });
+    EXPECT_TRUE(RunUntil([&] { return ran->load() == 3; }));
+    onMessage_ = nullptr;
+    window_.reset();
+  }
+  SetWaiting(defaults);
 }
 
 TEST_F(WindowTest, InjectedStylesheetArrivesIntact) {
