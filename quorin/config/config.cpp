@@ -36,6 +36,7 @@ Error Config::merge(const config::AppConfig& given) {
   MergeText(Colour, given.Colour);
   MergeText(HTML, given.HTML);
   MergeText(JS, given.JS);
+  MergeText(SingleInstanceID, given.SingleInstanceID);
   if (!given.AllowedOrigins.empty()) AllowedOrigins = given.AllowedOrigins;
   MergeNumber(Width, given.Width);
   MergeNumber(Height, given.Height);
@@ -49,6 +50,7 @@ Error Config::merge(const config::AppConfig& given) {
   Resizable = given.Resizable;
   DisableInspector = given.DisableInspector;
   HardwareAcceleration = given.HardwareAcceleration;
+  AcceptDroppedFiles = given.AcceptDroppedFiles;
   return {};
 }
 

@@ -88,6 +88,16 @@ TEST(ConfigTest, EngineChoicesMerge) {
   EXPECT_EQ(Build(&given)->GetWebProcessMemoryLimitMiB(), 300);
 }
 
+TEST(ConfigTest, DesktopSettingsAreOffUnlessGiven) {
+  auto defaults = Build(nullptr);
+  EXPECT_EQ(defaults->SingleInstanceID, "");
+  EXPECT_FALSE(defaults->GetAcceptDroppedFiles());
+  const AppConfig given{.SingleInstanceID = "org.example.Editor", .AcceptDroppedFiles = true};
+  auto got = Build(&given);
+  EXPECT_EQ(got->SingleInstanceID, "org.example.Editor");
+  EXPECT_TRUE(got->GetAcceptDroppedFiles());
+}
+
 TEST(ConfigTest, MergeTakesTexts) {
   const AppConfig given{.HTML = "<p>x</p>", .JS = "run()", .CSS = "p{}"};
   auto got = Build(&given);

@@ -34,6 +34,9 @@ class AppConfig {
   virtual bool GetHardwareAcceleration() const { return false; }
   // The web process's memory limit in MiB; 0: the engine's own rule.
   virtual int GetWebProcessMemoryLimitMiB() const { return 0; }
+  // True: files dropped onto the window become the event "quorin:files-dropped" instead of being
+  // opened by the web view.
+  virtual bool GetAcceptDroppedFiles() const { return false; }
 };
 
 }  // namespace quorin::interfaces
