@@ -1,6 +1,6 @@
 #include "quorin/lib/renderer/webview/engine_settings.h"
 
-#include <glib.h>
+#include "quorin/lib/core/own_environment.h"
 
 namespace quorin::renderer::webview {
 
@@ -9,13 +9,13 @@ void prepareEngine(const EngineChoices& choices) {
   // The engine's buffer renderer loads and starts the GPU driver in this process (some 40 ms and
   // 5 MiB) before the first frame; without it the page is shared as plain memory. The engine
   // reads only the environment for this, once. Set before any other thread could read the
-  // environment, and never over a value the user gave.
-  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  // environment, never over a value the user gave, and not passed on to programs the opener starts.
+  SetOwnEnvironment("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
 #if QUORIN_WEBKIT_API >= 60
   // GTK 4 draws its windows on the GPU by default, which loads the GPU driver here too (some
   // 70 MiB). The window holds nothing but the view, whose page comes as plain memory: the
   // toolkit's software renderer draws it as well.
-  g_setenv("GSK_RENDERER", "cairo", FALSE);
+  SetOwnEnvironment("GSK_RENDERER", "cairo");
 #endif
 }
 
