@@ -10,26 +10,14 @@ import argparse
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from commands import run  # noqa: E402
+from desktop import fail  # noqa: E402
+
 INCLUDE = re.compile(r'^\s*#\s*include\s+"(quorin/[^"]+)"', re.M)
-
-
-def fail(message):
-    print("FAIL: " + message, flush=True)
-    sys.exit(1)
-
-
-def run(what, command, timeout, **kwargs):
-    print("$ " + " ".join(command), flush=True)
-    try:
-        result = subprocess.run(command, capture_output=True, text=True, timeout=timeout, **kwargs)
-    except subprocess.TimeoutExpired:
-        fail("%s did not finish within %d s" % (what, timeout))
-    if result.returncode != 0:
-        fail("%s failed with status %d:\n%s%s" % (what, result.returncode, result.stdout, result.stderr))
 
 
 def documented_headers(reference):
