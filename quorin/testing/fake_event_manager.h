@@ -119,7 +119,8 @@ class FakeEventManager : public interfaces::EventManager {
   // True once `count` events named `name` were emitted within `limit`.
   bool WaitForCount(const std::string& name, std::size_t count,
                     std::chrono::milliseconds limit = kPatience) const {
-    return testing::WaitFor(mu_, changed_, [&] { return CountLocked(name) >= count; }, limit);
+    return testing::WaitFor(
+        mu_, changed_, [&] { return CountLocked(name) >= count; }, limit);
   }
   bool WaitForEmitted(const std::string& name, std::chrono::milliseconds limit = kPatience) const {
     return WaitForCount(name, 1, limit);
@@ -127,7 +128,8 @@ class FakeEventManager : public interfaces::EventManager {
   // True once `count` events named `name` whose one datum is the text `value` were emitted.
   bool WaitFor(const std::string& name, const std::string& value, std::size_t count = 1,
                std::chrono::milliseconds limit = kPatience) const {
-    return testing::WaitFor(mu_, changed_, [&] { return CountLocked(name, value) >= count; }, limit);
+    return testing::WaitFor(
+        mu_, changed_, [&] { return CountLocked(name, value) >= count; }, limit);
   }
 
  private:
@@ -150,7 +152,8 @@ class FakeEventManager : public interfaces::EventManager {
   std::size_t CountLocked(const std::string& name, const std::string& value) const {
     std::size_t n = 0;
     for (const auto& e : emitted_) {
-      n += e.name == name && e.data.size() == 1 && e.data[0].is_string() && e.data[0].as_string() == value;
+      n += e.name == name && e.data.size() == 1 && e.data[0].is_string() &&
+           e.data[0].as_string() == value;
     }
     return n;
   }

@@ -125,7 +125,8 @@ class FakeRenderer : public interfaces::Renderer {
   }
   // True once `n` events have been notified within `limit`.
   bool WaitForEvents(std::size_t n, std::chrono::milliseconds limit = kPatience) {
-    return WaitFor(mu_, changed_, [&] { return events_.size() >= n; }, limit);
+    return WaitFor(
+        mu_, changed_, [&] { return events_.size() >= n; }, limit);
   }
 
  private:

@@ -63,7 +63,8 @@ class DispatcherTest : public ::testing::Test {
     return interfaces::CallResult{Value("Hello World!"), Error()};
   };
   testing::FakeRenderer renderer;
-  testing::FakeBindingManager bindings{[this](const messages::CallData& call) { return answer(call); }};
+  testing::FakeBindingManager bindings{
+      [this](const messages::CallData& call) { return answer(call); }};
   testing::ResponseSink sink;
   std::unique_ptr<event::Manager> events = event::NewManager();
   std::unique_ptr<Manager> ipc = NewManager();
@@ -361,7 +362,9 @@ class HeldHub : public interfaces::EventManager {
     pushed_ = true;
   }
 
-  bool WaitUntilPushing() { return testing::WaitFor(mu_, cv_, [&] { return pushing_; }); }
+  bool WaitUntilPushing() {
+    return testing::WaitFor(mu_, cv_, [&] { return pushing_; });
+  }
   void Release() {
     std::lock_guard lock(mu_);
     released_ = true;

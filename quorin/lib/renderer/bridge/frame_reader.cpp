@@ -114,7 +114,8 @@ FrameEvent FrameReader::BufferAsMessage(const FrameHeader& header, std::size_t f
   return event;
 }
 
-std::optional<FrameEvent> FrameReader::JoinFragment(const FrameHeader& header, std::string_view payload) {
+std::optional<FrameEvent> FrameReader::JoinFragment(const FrameHeader& header,
+                                                    std::string_view payload) {
   if (header.opcode == Opcode::Continuation) {
     if (!in_message_) return Fault(kCloseProtocolError, "continuation frame without a message");
     message_.append(payload);
@@ -146,11 +147,10 @@ FrameEvent FrameReader::ControlEvent(Opcode opcode, std::string_view payload) {
       event.kind = FrameEvent::Kind::Ping;
       event.text.assign(payload);
       break;
-    case Opcode::Pong:
-      event.kind = FrameEvent::Kind::Pong;
-      break;
+    case Opcode::Pong: event.kind = FrameEvent::Kind::Pong; break;
     case Opcode::Close:
-      if (auto fault = CheckClosePayload(payload, event.code)) return Fault(fault->code, fault->why);
+      if (auto fault = CheckClosePayload(payload, event.code))
+        return Fault(fault->code, fault->why);
       ended_ = true;
       event.kind = FrameEvent::Kind::Close;
       break;

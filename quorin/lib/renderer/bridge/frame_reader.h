@@ -81,7 +81,8 @@ class FrameReader {
   // Unmasks the payload in the buffer and moves past the frame.
   std::string_view TakePayload(const FrameHeader& header);
   bool IsWholeBufferedMessage(const FrameHeader& header) const;
-  FrameEvent BufferAsMessage(const FrameHeader& header, std::size_t frame_start, std::string_view payload);
+  FrameEvent BufferAsMessage(const FrameHeader& header, std::size_t frame_start,
+                             std::string_view payload);
   // Adds a data frame to the message; the message once its last frame is in, or a fault.
   std::optional<FrameEvent> JoinFragment(const FrameHeader& header, std::string_view payload);
   FrameEvent ControlEvent(Opcode opcode, std::string_view payload);

@@ -235,7 +235,8 @@ Error SocketConnection::SendLocked(std::vector<::iovec>& pieces, std::vector<std
   return {};
 }
 
-bool SocketConnection::PrependPendingLocked(std::vector<::iovec>& pieces, std::vector<std::size_t>& ends) {
+bool SocketConnection::PrependPendingLocked(std::vector<::iovec>& pieces,
+                                            std::vector<std::size_t>& ends) {
   const std::string_view pending = pendingLocked();
   if (pending.empty()) return false;
   pieces.insert(pieces.begin(), ::iovec{const_cast<char*>(pending.data()), pending.size()});
@@ -249,8 +250,9 @@ void SocketConnection::DropPendingLocked() {
   pending_start_ = 0;
 }
 
-Error SocketConnection::StalledLocked(const std::vector<::iovec>& pieces, const std::vector<std::size_t>& ends,
-                                      const SendProgress& at, bool begun) {
+Error SocketConnection::StalledLocked(const std::vector<::iovec>& pieces,
+                                      const std::vector<std::size_t>& ends, const SendProgress& at,
+                                      bool begun) {
   const std::size_t frame_start = at.next_end == 0 ? 0 : ends[at.next_end - 1];
   const bool cut = at.sent > frame_start || (at.next_end == 0 && begun);
   KeepRestLocked(pieces, at.index, cut ? ends[at.next_end] - at.sent : 0);
