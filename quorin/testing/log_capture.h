@@ -43,6 +43,11 @@ class LogCapture {
     std::lock_guard lock(mu_);
     return lines_;
   }
+  // Forgets the lines so far (between the cases of a table, say).
+  void Clear() {
+    std::lock_guard lock(mu_);
+    lines_.clear();
+  }
   // True when a line equals `line`.
   bool Has(const std::string& line) const {
     std::lock_guard lock(mu_);
