@@ -47,19 +47,27 @@ class FakeEventManager : public interfaces::EventManager {
 
   void Emit(const std::string& name, List data = {}) override {
     if (on_emit) on_emit(name);
-    messages::EventData event{name, data.empty() ? Value() : Value(data)};
+    // One event at a time, delivered and recorded together, as the hub's single worker would.
+    std::unique_lock order(order_);
+    if (deliver) {
+      interfaces::Renderer* renderer = nullptr;
+      {
+        std::lock_guard lock(mu_);
+        renderer = renderer_;
+      }
+      messages::EventData event{name, data.empty() ? Value() : Value(data)};
+      if (renderer != nullptr) renderer->NotifyEvent(&event);
+    }
     std::vector<interfaces::EventCallback> listeners;
-    std::lock_guard order(order_);  // recorded and delivered together, one event at a time
-    interfaces::Renderer* renderer = nullptr;
     {
       std::lock_guard lock(mu_);
       emitted_.push_back({name, data});
       if (run_listeners) listeners = CallbacksLocked(name);
-      renderer = renderer_;
-      // Under the lock: a waiter that wakes may end the test and destroy this fake at once.
+      order.unlock();
+      // Last, under the lock: a waiter that wakes may end the test and destroy this fake at once,
+      // so nothing of it is touched after.
       changed_.notify_all();
     }
-    if (deliver && renderer != nullptr) renderer->NotifyEvent(&event);
     for (auto& listener : listeners) Go([listener, data] { listener(data); });
   }
   void On(const std::string& name, interfaces::EventCallback callback) override {
