@@ -30,6 +30,9 @@ class AppConfig {
   // Milliseconds the page may stay unresponsive before the window ends its web process and loads
   // it again; 0: never.
   virtual int GetRestartUnresponsivePageAfterMs() const { return 0; }
+  // True: files dropped onto the window become the event "quorin:files-dropped" instead of being
+  // opened by the web view.
+  virtual bool GetAcceptDroppedFiles() const { return false; }
 };
 
 }  // namespace quorin::interfaces
