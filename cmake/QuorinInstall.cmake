@@ -98,8 +98,10 @@ set(QUORIN_PUBLIC_HEADERS
   quorin/lib/interfaces/event_manager.h
   quorin/lib/interfaces/interfaces.h
   quorin/lib/interfaces/ipc_manager.h
+  quorin/lib/interfaces/menu_bar.h
   quorin/lib/interfaces/renderer.h
   quorin/lib/interfaces/types.h
+  quorin/lib/interfaces/window_presenter.h
   quorin/lib/logger/custom.h
   quorin/lib/logger/log.h
   quorin/lib/messages/messages.h
@@ -111,6 +113,7 @@ set(QUORIN_PUBLIC_HEADERS
   quorin/runtime/events.h
   quorin/runtime/filesystem.h
   quorin/runtime/log.h
+  quorin/runtime/menu.h
   quorin/runtime/runtime.h
   quorin/runtime/store.h
   quorin/runtime/window.h)
