@@ -129,7 +129,8 @@ class FakeRenderer : public interfaces::Renderer {
         mu_, changed_, [&] { return events_.size() >= n; }, limit);
   }
 
- private:
+ protected:
+  // Notes one operation in calls() and the journal.
   void Record(const std::string& operation, const std::string& arguments = {}) {
     if (journal_ != nullptr) {
       journal_->Add(name_ + "." + operation + (arguments.empty() ? "" : " " + arguments));
@@ -138,6 +139,7 @@ class FakeRenderer : public interfaces::Renderer {
     calls_.push_back(operation + "(" + arguments + ")");
   }
 
+ private:
   Journal* journal_ = nullptr;
   std::string name_ = "renderer";
   mutable std::mutex mu_;
