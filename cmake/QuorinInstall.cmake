@@ -3,7 +3,7 @@
 #
 #   cmake --install build --prefix P
 #
-# gives P/include/quorin/... (every package's public headers), P/lib/libquorin_*.a,
+# gives P/include/quorin/... (the public headers only), P/lib/libquorin_*.a,
 # P/share/quorin/ (the page runtime, the bridge client, the default stylesheet and the dev-server
 # plugin with its launcher) and
 # P/lib/cmake/quorin/ (quorinConfig.cmake, which records the toolkit, the exported targets and the
@@ -62,22 +62,65 @@ foreach(target IN LISTS quorin_libraries)
   # in-tree aliases have.
   string(REGEX REPLACE "^quorin_" "" export_name ${target})
   set_target_properties(${target} PROPERTIES EXPORT_NAME ${export_name})
-
-  # A package's public headers are the .h files it lists; they keep their place under quorin/.
-  get_target_property(sources ${target} SOURCES)
-  get_target_property(source_dir ${target} SOURCE_DIR)
-  if(sources)
-    foreach(source IN LISTS sources)
-      if(source MATCHES "\\.h$")
-        get_filename_component(header "${source}" ABSOLUTE BASE_DIR "${source_dir}")
-        file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${header}")
-        get_filename_component(relative_dir "${relative}" DIRECTORY)
-        install(FILES "${header}" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${relative_dir}")
-      endif()
-    endforeach()
-  endif()
 endforeach()
-install(FILES "${PROJECT_SOURCE_DIR}/quorin/quorin.h" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/quorin")
+
+# The public headers: what an application may include. They are quorin/quorin.h, the headers the
+# API reference names, and every header those include (an installed header that includes one
+# left out would not compile, which tests/install checks). The rest are the framework's
+# internals: they stay out of the install. Each keeps its place under include/quorin/.
+set(QUORIN_PUBLIC_HEADERS
+  quorin/quorin.h
+  quorin/app/app.h
+  quorin/config/config.h
+  quorin/lib/binding/bind.h
+  quorin/lib/binding/bindable.h
+  quorin/lib/binding/bound_callable.h
+  quorin/lib/binding/convert.h
+  quorin/lib/binding/function.h
+  quorin/lib/binding/internal.h
+  quorin/lib/binding/invoke.h
+  quorin/lib/binding/kind.h
+  quorin/lib/binding/macros.h
+  quorin/lib/binding/manager.h
+  quorin/lib/binding/method.h
+  quorin/lib/binding/parameter_names.h
+  quorin/lib/binding/type_descriptor.h
+  quorin/lib/binding/type_of.h
+  quorin/lib/binding/typed_declarations.h
+  quorin/lib/binding/typescript.h
+  quorin/lib/binding/values.h
+  quorin/lib/core/error.h
+  quorin/lib/core/opener.h
+  quorin/lib/core/task.h
+  quorin/lib/core/value.h
+  quorin/lib/interfaces/app_config.h
+  quorin/lib/interfaces/binding_manager.h
+  quorin/lib/interfaces/event_manager.h
+  quorin/lib/interfaces/interfaces.h
+  quorin/lib/interfaces/ipc_manager.h
+  quorin/lib/interfaces/menu_bar.h
+  quorin/lib/interfaces/renderer.h
+  quorin/lib/interfaces/types.h
+  quorin/lib/interfaces/window_presenter.h
+  quorin/lib/logger/custom.h
+  quorin/lib/logger/log.h
+  quorin/lib/messages/messages.h
+  quorin/runtime/browser.h
+  quorin/runtime/callable.h
+  quorin/runtime/check.h
+  quorin/runtime/convert.h
+  quorin/runtime/dialog.h
+  quorin/runtime/events.h
+  quorin/runtime/filesystem.h
+  quorin/runtime/log.h
+  quorin/runtime/menu.h
+  quorin/runtime/runtime.h
+  quorin/runtime/store.h
+  quorin/runtime/window.h)
+foreach(header IN LISTS QUORIN_PUBLIC_HEADERS)
+  get_filename_component(relative_dir "${header}" DIRECTORY)
+  install(FILES "${PROJECT_SOURCE_DIR}/${header}" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${relative_dir}")
+endforeach()
 
 install(TARGETS ${quorin_libraries}
   EXPORT quorinTargets

@@ -33,6 +33,8 @@ needs=(
   libgtk-3-dev
   nodejs "chromium|chromium-browser" python3
   clang
+  # The style check.
+  clang-format clang-tidy
 )
 # npm comes with some Node.js packages and in a package of its own with Debian's.
 command -v npm >/dev/null || needs+=(npm)

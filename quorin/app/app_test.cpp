@@ -16,6 +16,7 @@
 #include "quorin/testing/fake_ipc_manager.h"
 #include "quorin/testing/fake_renderer.h"
 #include "quorin/testing/journal.h"
+#include "quorin/testing/log_capture.h"
 #include "quorin/cmd/cli.h"
 #include "quorin/lib/logger/log.h"
 
@@ -33,21 +34,6 @@ using Entries = std::vector<std::string>;
 
 class AppTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    logger::SetOutputForTesting({
-        .write = [this](std::string_view line) {
-          std::lock_guard lock(mu_);
-          lines_.emplace_back(line);
-        },
-        .is_terminal = [] { return false; },
-        .now = {},
-        .elapsed = {},
-        .exit = {},
-        .write_error = {},
-    });
-  }
-  void TearDown() override { logger::SetOutputForTesting({}); }
-
   // Builds an App of fakes whose renderer (and bridge) closes itself as soon as it runs.
   std::unique_ptr<App> Make(std::string_view mode, Error init_error = {}, Error start_error = {}) {
     Components c;
@@ -71,14 +57,8 @@ class AppTest : public ::testing::Test {
     return NewApp(nullptr, std::move(c), mode);
   }
 
-  std::vector<std::string> Lines() {
-    std::lock_guard lock(mu_);
-    return lines_;
-  }
-
+  testing::LogCapture logs_;
   Journal journal_;
-  std::mutex mu_;
-  std::vector<std::string> lines_;
 };
 
 TEST_F(AppTest, ProdStartsAndShutsDownInOrderWithoutLogLines) {
@@ -90,14 +70,14 @@ TEST_F(AppTest, ProdStartsAndShutsDownInOrderWithoutLogLines) {
                      "bindings.Start with runtime", "renderer.Run", "renderer.Close",
                      "bindings.Shutdown", "ipc.Shutdown", "events.Shutdown"}));
   EXPECT_EQ(app->LogLevel(), "error");
-  EXPECT_TRUE(Lines().empty());
+  EXPECT_TRUE(logs_.lines().empty());
 }
 
 TEST_F(AppTest, ProdInitialiseFailureLogsOneErrorLineAndStartsNothing) {
   auto app = Make("prod", Error("cannot open a window: no display"));
   EXPECT_EQ(app->Run().message(), "cannot open a window: no display");
   EXPECT_EQ(journal_.Entries(), (Entries{"renderer.Initialise"}));
-  const auto lines = Lines();
+  const auto lines = logs_.lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("level=error msg=\"[App] cannot open a window: no display\""),
             std::string::npos)
@@ -137,15 +117,12 @@ TEST_F(AppTest, FailedStartIsLoggedAndReturnedInEveryBuild) {
   for (const auto& c : cases) {
     const Error want = c.init_error ? c.init_error : c.start_error;
     SCOPED_TRACE(std::string(c.mode) + ": " + want.message());
-    {
-      std::lock_guard lock(mu_);
-      lines_.clear();
-    }
+    logs_.Clear();
     auto app = Make(c.mode, c.init_error, c.start_error);
     EXPECT_EQ(app->Run(), want);
     const std::string line = "level=error msg=\"[App] " + want.message() + "\"";
     bool logged = false;
-    for (const auto& l : Lines()) logged = logged || l.find(line) != std::string::npos;
+    for (const auto& l : logs_.lines()) logged = logged || l.find(line) != std::string::npos;
     EXPECT_TRUE(logged) << line;
   }
 }

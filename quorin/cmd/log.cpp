@@ -66,14 +66,14 @@ constexpr const char* kTagline = "Desktop apps for Linux with a web page for a f
 
 }  // namespace
 
-#define QUORIN_CONSOLE_OP(Method, code, line_end)            \
-  void Logger::Method(const char* format, ...) const {       \
-    if (errorOnly) return;                                   \
-    va_list args;                                            \
-    va_start(args, format);                                  \
-    const std::string text = VSprintf(format, args);          \
-    va_end(args);                                            \
-    Emit(code, text, line_end);                              \
+#define QUORIN_CONSOLE_OP(Method, code, line_end)      \
+  void Logger::Method(const char* format, ...) const { \
+    if (errorOnly) return;                             \
+    va_list args;                                      \
+    va_start(args, format);                            \
+    const std::string text = VSprintf(format, args);   \
+    va_end(args);                                      \
+    Emit(code, text, line_end);                        \
   }
 
 QUORIN_CONSOLE_OP(Yellow, 93, true)

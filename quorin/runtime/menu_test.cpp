@@ -5,23 +5,13 @@
 #include <optional>
 
 #include "quorin/testing/fake_renderer.h"
+#include "quorin/testing/fake_window_renderer.h"
 
 namespace quorin::runtime {
 namespace {
 
 using interfaces::MenuItem;
 using Kind = MenuItem::Kind;
-
-// A renderer with a window's menu bar, which keeps the last menu it was given.
-class MenuRenderer : public testing::FakeRenderer, public interfaces::MenuBar {
- public:
-  Error SetMenu(const interfaces::Menu& menu) override {
-    shown = menu;
-    return answer;
-  }
-  std::optional<interfaces::Menu> shown;
-  Error answer;
-};
 
 TEST(MenuTest, ReadsThePagesDescription) {
   auto menu = MenuFromJSON(R"([
@@ -101,17 +91,17 @@ TEST(MenuTest, ChecksTheStructure) {
 }
 
 TEST(MenuTest, ForwardsOnlyAMenuThatPassesToTheWindow) {
-  MenuRenderer renderer;
+  testing::FakeWindowRenderer renderer;
   Menu menu(&renderer);
   EXPECT_TRUE(menu.SetJSON(R"([{"label": "File", "items": [{"label": "Save"}]}])"));
-  EXPECT_FALSE(renderer.shown.has_value()) << "a refused menu never reaches the window";
+  EXPECT_FALSE(renderer.menu().has_value()) << "a refused menu never reaches the window";
 
   ASSERT_FALSE(menu.SetJSON(R"([{"label": "File", "items": [{"id": "s", "label": "Save"}]}])"));
-  ASSERT_TRUE(renderer.shown.has_value());
-  EXPECT_EQ((*renderer.shown)[0].Items[0].ID, "s");
+  ASSERT_TRUE(renderer.menu().has_value());
+  EXPECT_EQ((*renderer.menu())[0].Items[0].ID, "s");
 
   // The window's own refusal (an accelerator without a key) comes back as it is.
-  renderer.answer = Error("accelerator 'Ctrl+Foo': 'Foo' is not a key");
+  renderer.menu_error = Error("accelerator 'Ctrl+Foo': 'Foo' is not a key");
   EXPECT_EQ(menu.Set({}).message(), "accelerator 'Ctrl+Foo': 'Foo' is not a key");
 }
 

@@ -65,8 +65,9 @@ TEST_F(RuntimeTest, WindowForwardsToTheRenderer) {
   rt_->Window.SetTitle("Marbleway");
   rt_->Window.Close();
   EXPECT_EQ(renderer_.calls(),
-            (std::vector<std::string>{"SetColour(#131313)", "SetMinSize(100,200)", "SetMaxSize(300,400)",
-                                      "Fullscreen()", "UnFullscreen()", "SetTitle(Marbleway)", "Close()"}));
+            (std::vector<std::string>{"SetColour(#131313)", "SetMinSize(100,200)",
+                                      "SetMaxSize(300,400)", "Fullscreen()", "UnFullscreen()",
+                                      "SetTitle(Marbleway)", "Close()"}));
 }
 
 TEST_F(RuntimeTest, EventsConvertDataAndForwardSubscriptions) {

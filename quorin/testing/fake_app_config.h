@@ -10,7 +10,7 @@ namespace quorin::testing {
 
 struct FakeAppConfig : interfaces::AppConfig {
   std::string css, colour, html, js, title = "quorin test";
-  bool disableInspector = true, resizable = false, automation = false;
+  bool disableInspector = true, resizable = false, automation = false, acceptDroppedFiles = false;
   int width = 400, height = 300, minWidth = -1, minHeight = -1, maxWidth = -1, maxHeight = -1;
   int restartUnresponsivePageAfterMs = 0;
   std::vector<std::string> allowedOrigins;
@@ -31,6 +31,7 @@ struct FakeAppConfig : interfaces::AppConfig {
   std::vector<std::string> GetAllowedOrigins() const override { return allowedOrigins; }
   bool GetAutomation() const override { return automation; }
   int GetRestartUnresponsivePageAfterMs() const override { return restartUnresponsivePageAfterMs; }
+  bool GetAcceptDroppedFiles() const override { return acceptDroppedFiles; }
 };
 
 }  // namespace quorin::testing

@@ -50,19 +50,27 @@ class FakeEventManager : public interfaces::EventManager {
 
   void Emit(const std::string& name, List data = {}) override {
     if (on_emit) on_emit(name);
-    messages::EventData event{name, data.empty() ? Value() : Value(data)};
+    // One event at a time, delivered and recorded together, as the hub's single worker would.
+    std::unique_lock order(order_);
+    if (deliver) {
+      interfaces::Renderer* renderer = nullptr;
+      {
+        std::lock_guard lock(mu_);
+        renderer = renderer_;
+      }
+      messages::EventData event{name, data.empty() ? Value() : Value(data)};
+      if (renderer != nullptr) renderer->NotifyEvent(&event);
+    }
     std::vector<interfaces::EventCallback> listeners;
-    std::lock_guard order(order_);  // recorded and delivered together, one event at a time
-    interfaces::Renderer* renderer = nullptr;
     {
       std::lock_guard lock(mu_);
       emitted_.push_back({name, data});
       if (run_listeners) listeners = CallbacksLocked(name);
-      renderer = renderer_;
-      // Under the lock: a waiter that wakes may end the test and destroy this fake at once.
+      order.unlock();
+      // Last, under the lock: a waiter that wakes may end the test and destroy this fake at once,
+      // so nothing of it is touched after.
       changed_.notify_all();
     }
-    if (deliver && renderer != nullptr) renderer->NotifyEvent(&event);
     for (auto& listener : listeners) Go([listener, data] { listener(data); });
   }
   void On(const std::string& name, interfaces::EventCallback callback) override {
@@ -122,7 +130,8 @@ class FakeEventManager : public interfaces::EventManager {
   // True once `count` events named `name` were emitted within `limit`.
   bool WaitForCount(const std::string& name, std::size_t count,
                     std::chrono::milliseconds limit = kPatience) const {
-    return testing::WaitFor(mu_, changed_, [&] { return CountLocked(name) >= count; }, limit);
+    return testing::WaitFor(
+        mu_, changed_, [&] { return CountLocked(name) >= count; }, limit);
   }
   bool WaitForEmitted(const std::string& name, std::chrono::milliseconds limit = kPatience) const {
     return WaitForCount(name, 1, limit);
@@ -130,7 +139,8 @@ class FakeEventManager : public interfaces::EventManager {
   // True once `count` events named `name` whose one datum is the text `value` were emitted.
   bool WaitFor(const std::string& name, const std::string& value, std::size_t count = 1,
                std::chrono::milliseconds limit = kPatience) const {
-    return testing::WaitFor(mu_, changed_, [&] { return CountLocked(name, value) >= count; }, limit);
+    return testing::WaitFor(
+        mu_, changed_, [&] { return CountLocked(name, value) >= count; }, limit);
   }
 
  private:
@@ -153,7 +163,8 @@ class FakeEventManager : public interfaces::EventManager {
   std::size_t CountLocked(const std::string& name, const std::string& value) const {
     std::size_t n = 0;
     for (const auto& e : emitted_) {
-      n += e.name == name && e.data.size() == 1 && e.data[0].is_string() && e.data[0].as_string() == value;
+      n += e.name == name && e.data.size() == 1 && e.data[0].is_string() &&
+           e.data[0].as_string() == value;
     }
     return n;
   }

@@ -19,7 +19,8 @@ namespace quorin::testing {
 
 class FakeIPCManager : public interfaces::IPCManager {
  public:
-  using Answer = std::function<void(const std::string& message, const interfaces::CallbackFunc& callback)>;
+  using Answer =
+      std::function<void(const std::string& message, const interfaces::CallbackFunc& callback)>;
 
   FakeIPCManager() = default;
   // Also writes "ipc.BindRenderer", "ipc.Start" and "ipc.Shutdown" into `journal`.
@@ -72,14 +73,19 @@ class FakeIPCManager : public interfaces::IPCManager {
   }
   // True once `count` messages arrived within `limit`.
   bool WaitForMessages(std::size_t count, std::chrono::milliseconds limit = kPatience) const {
-    return WaitFor(mu_, changed_, [&] { return messages_.size() >= count; }, limit);
+    return WaitFor(
+        mu_, changed_, [&] { return messages_.size() >= count; }, limit);
   }
   // True once a message equal to `text` arrived within `limit`.
   bool WaitForMessage(const std::string& text, std::chrono::milliseconds limit = kPatience) const {
-    return WaitFor(mu_, changed_, [&] {
-      for (const auto& m : messages_) if (m == text) return true;
-      return false;
-    }, limit);
+    return WaitFor(
+        mu_, changed_,
+        [&] {
+          for (const auto& m : messages_)
+            if (m == text) return true;
+          return false;
+        },
+        limit);
   }
 
  private:

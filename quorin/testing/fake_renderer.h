@@ -125,10 +125,12 @@ class FakeRenderer : public interfaces::Renderer {
   }
   // True once `n` events have been notified within `limit`.
   bool WaitForEvents(std::size_t n, std::chrono::milliseconds limit = kPatience) {
-    return WaitFor(mu_, changed_, [&] { return events_.size() >= n; }, limit);
+    return WaitFor(
+        mu_, changed_, [&] { return events_.size() >= n; }, limit);
   }
 
- private:
+ protected:
+  // Notes one operation in calls() and the journal.
   void Record(const std::string& operation, const std::string& arguments = {}) {
     if (journal_ != nullptr) {
       journal_->Add(name_ + "." + operation + (arguments.empty() ? "" : " " + arguments));
@@ -137,6 +139,7 @@ class FakeRenderer : public interfaces::Renderer {
     calls_.push_back(operation + "(" + arguments + ")");
   }
 
+ private:
   Journal* journal_ = nullptr;
   std::string name_ = "renderer";
   mutable std::mutex mu_;

@@ -43,6 +43,11 @@ class LogCapture {
     std::lock_guard lock(mu_);
     return lines_;
   }
+  // Forgets the lines so far (between the cases of a table, say).
+  void Clear() {
+    std::lock_guard lock(mu_);
+    lines_.clear();
+  }
   // True when a line equals `line`.
   bool Has(const std::string& line) const {
     std::lock_guard lock(mu_);
@@ -61,14 +66,19 @@ class LogCapture {
   }
   // True once a line equal to `line` was written within `limit`.
   bool WaitForLine(const std::string& line, std::chrono::milliseconds limit = kPatience) {
-    return WaitFor(mu_, changed_, [&] { return std::ranges::find(lines_, line) != lines_.end(); }, limit);
+    return WaitFor(
+        mu_, changed_, [&] { return std::ranges::find(lines_, line) != lines_.end(); }, limit);
   }
   // True once `n` lines start with `prefix` within `limit`.
-  bool WaitForCount(const std::string& prefix, std::size_t n, std::chrono::milliseconds limit = kPatience) {
-    return WaitFor(mu_, changed_, [&] {
-      return static_cast<std::size_t>(std::ranges::count_if(
-                 lines_, [&](const std::string& l) { return l.starts_with(prefix); })) >= n;
-    }, limit);
+  bool WaitForCount(const std::string& prefix, std::size_t n,
+                    std::chrono::milliseconds limit = kPatience) {
+    return WaitFor(
+        mu_, changed_,
+        [&] {
+          return static_cast<std::size_t>(std::ranges::count_if(
+                     lines_, [&](const std::string& l) { return l.starts_with(prefix); })) >= n;
+        },
+        limit);
   }
 
  private:

@@ -29,7 +29,8 @@ class Recorder {
   }
   // True once at least `n` calls arrived within `limit`.
   bool WaitFor(std::size_t n, std::chrono::milliseconds limit = kPatience) {
-    return testing::WaitFor(mu_, changed_, [&] { return calls_.size() >= n; }, limit);
+    return testing::WaitFor(
+        mu_, changed_, [&] { return calls_.size() >= n; }, limit);
   }
   std::vector<Call> calls() const {
     std::lock_guard lock(mu_);

@@ -30,7 +30,8 @@ class ResponseSink {
   }
   // True once `n` responses arrived within `limit`.
   bool WaitForResponses(std::size_t n, std::chrono::milliseconds limit = kPatience) {
-    return WaitFor(state_->mu, state_->cv, [&] { return state_->responses.size() >= n; }, limit);
+    return WaitFor(
+        state_->mu, state_->cv, [&] { return state_->responses.size() >= n; }, limit);
   }
 
  private:

@@ -7,6 +7,7 @@
 #include "quorin/testing/fake_event_manager.h"
 #include "quorin/testing/fake_ipc_manager.h"
 #include "quorin/testing/fake_renderer.h"
+#include "quorin/testing/fake_window_renderer.h"
 #include "quorin/testing/ipc_answers.h"
 #include "quorin/testing/journal.h"
 #include "quorin/testing/log_capture.h"

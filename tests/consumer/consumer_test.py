@@ -18,25 +18,13 @@ import threading
 import time
 import urllib.request
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from commands import run  # noqa: E402
+from desktop import fail  # noqa: E402
+
 EXPECTED = 'consumer: add(2, 3) = 5; Greeter.Greet("quorin") = "Hello, quorin!"'
 # The web engine library each toolkit links, by the start of its file name.
 WEBKIT_LIBRARY = {"4.0": "libwebkit2gtk-4.0.so", "4.1": "libwebkit2gtk-4.1.so", "6.0": "libwebkitgtk-6.0.so"}
-
-
-def fail(message):
-    print("FAIL: " + message, flush=True)
-    sys.exit(1)
-
-
-def run(what, command, timeout, **kwargs):
-    print("$ " + " ".join(command), flush=True)
-    try:
-        result = subprocess.run(command, capture_output=True, text=True, timeout=timeout, **kwargs)
-    except subprocess.TimeoutExpired as e:
-        fail("%s did not finish within %d s; output:\n%s" % (what, timeout, e.stdout or ""))
-    if result.returncode != 0:
-        fail("%s failed with status %d:\n%s%s" % (what, result.returncode, result.stdout, result.stderr))
-    return result
 
 
 def mentions(root, needles):

@@ -44,7 +44,9 @@ class Calls {
       state->cv.notify_all();
     };
   }
-  bool WaitForTotal(int n) { return testing::WaitFor(state_->mu, state_->cv, [&] { return state_->total >= n; }); }
+  bool WaitForTotal(int n) {
+    return testing::WaitFor(state_->mu, state_->cv, [&] { return state_->total >= n; });
+  }
   std::vector<List> Of(const std::string& label) const {
     std::lock_guard lock(state_->mu);
     auto it = state_->received.find(label);

@@ -17,6 +17,7 @@
 
 #include "quorin/lib/event/manager.h"
 #include "quorin/testing/fake_binding_manager.h"
+#include "quorin/testing/fake_event_manager.h"
 #include "quorin/testing/fake_renderer.h"
 #include "quorin/testing/response_sink.h"
 #include "quorin/testing/wait.h"
@@ -63,7 +64,8 @@ class DispatcherTest : public ::testing::Test {
     return interfaces::CallResult{Value("Hello World!"), Error()};
   };
   testing::FakeRenderer renderer;
-  testing::FakeBindingManager bindings{[this](const messages::CallData& call) { return answer(call); }};
+  testing::FakeBindingManager bindings{
+      [this](const messages::CallData& call) { return answer(call); }};
   testing::ResponseSink sink;
   std::unique_ptr<event::Manager> events = event::NewManager();
   std::unique_ptr<Manager> ipc = NewManager();
@@ -376,49 +378,40 @@ TEST_F(DispatcherTest, BriefCallsRunWhereTheyAreDelivered) {
   }
 }
 
-// An event hub whose PushEvent holds on to the dispatcher's turn until the test lets it go.
-class HeldHub : public interfaces::EventManager {
+// Holds whoever enters (the dispatcher's turn, inside the hub) until the test opens it.
+class Gate {
  public:
-  void Emit(const std::string&, List) override {}
-  void On(const std::string&, interfaces::EventCallback) override {}
-  void OnMultiple(const std::string&, interfaces::EventCallback, std::size_t) override {}
-  void Once(const std::string&, interfaces::EventCallback) override {}
-  void Shutdown() override {}
-  void Start(interfaces::Renderer*) override {}
-  void PushEvent(std::shared_ptr<messages::EventData>) override {
+  void Enter() {
     std::unique_lock lock(mu_);
-    pushing_ = true;
+    entered_ = true;
     cv_.notify_all();
-    cv_.wait(lock, [&] { return released_; });
-    pushed_ = true;
+    cv_.wait(lock, [&] { return open_; });
   }
-
-  bool WaitUntilPushing() { return testing::WaitFor(mu_, cv_, [&] { return pushing_; }); }
-  void Release() {
+  bool WaitUntilEntered() {
+    return testing::WaitFor(mu_, cv_, [&] { return entered_; });
+  }
+  void Open() {
     std::lock_guard lock(mu_);
-    released_ = true;
+    open_ = true;
     cv_.notify_all();
-  }
-  bool pushed() const {
-    std::lock_guard lock(mu_);
-    return pushed_;
   }
 
  private:
-  mutable std::mutex mu_;
+  std::mutex mu_;
   std::condition_variable cv_;
-  bool pushing_ = false;
-  bool released_ = false;
-  bool pushed_ = false;
+  bool entered_ = false;
+  bool open_ = false;
 };
 
 // Calls keep no order among themselves, but one still comes after every message before it: here
 // it waits while an earlier event is being handed to the hub.
 TEST_F(DispatcherTest, ACallWaitsForTheMessagesBeforeIt) {
-  HeldHub hub;
+  testing::FakeEventManager hub;
+  Gate gate;
+  hub.on_emit = [&](const std::string&) { gate.Enter(); };  // recorded once the gate opens
   std::atomic<bool> eventPushedFirst = false;
   answer = [&](const messages::CallData&) {
-    eventPushedFirst = hub.pushed();
+    eventPushedFirst = hub.Count("first") == 1;
     return interfaces::CallResult{Value("done"), Error()};
   };
   events->Start(&renderer);
@@ -427,11 +420,11 @@ TEST_F(DispatcherTest, ACallWaitsForTheMessagesBeforeIt) {
     ipc->Dispatch(R"({"type":"event","payload":{"name":"first","data":"[]"}})", sink.Callback());
   });
   // Not an ASSERT: returning with the sender still held in the hub would end the test run.
-  EXPECT_TRUE(hub.WaitUntilPushing());
+  EXPECT_TRUE(gate.WaitUntilEntered());
   ipc->Dispatch(R"({"type":"call","callbackID":"c","payload":{"bindingName":"main.basic"}})", sink.Callback());
   EXPECT_FALSE(sink.WaitForResponses(1, 200ms));
   EXPECT_TRUE(bindings.calls().empty());
-  hub.Release();
+  gate.Open();
   eventSender.join();
   ASSERT_TRUE(sink.WaitForResponses(1));
   EXPECT_TRUE(eventPushedFirst);

@@ -60,7 +60,9 @@ class WatchedEvents : public FakeEventManager {
 // callback identifier of the page's one call.
 class HoldingIPC : public FakeIPCManager {
  public:
-  explicit HoldingIPC(FakeEventManager& events) { answer = quorin::testing::RoutePageMessages(events); }
+  explicit HoldingIPC(FakeEventManager& events) {
+    answer = quorin::testing::RoutePageMessages(events);
+  }
 
   void Dispatch(const std::string& message, interfaces::CallbackFunc callback) override {
     if (message.find("\"name\":\"quorin:loaded\"") != std::string::npos && loaded_.empty()) {

@@ -57,7 +57,8 @@ TEST(WebViewPage, StartsThePageInOrderThenCarriesResultsEventsAndDialogs) {
   FakeEventManager events;
   events.run_listeners = true;
   FakeIPCManager ipc;
-  ipc.answer = quorin::testing::RoutePageMessages(events, [](const std::string& binding, const std::string& id) {
+  ipc.answer = quorin::testing::RoutePageMessages(events, [](const std::string& binding,
+                                                             const std::string& id) {
     return binding == "main.basic"
                ? "{\"callbackid\":\"" + id + "\",\"error\":\"\",\"data\":\"Hello World!\"}"
                : std::string("{}");

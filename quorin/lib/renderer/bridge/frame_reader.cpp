@@ -47,89 +47,117 @@ FrameEvent FrameReader::Next() {
     if (parsed.fault) return Fault(parsed.fault->code, parsed.fault->why);
     if (!parsed.header) return {};
     const FrameHeader& header = *parsed.header;
-    const bool data = header.opcode == Opcode::Text || header.opcode == Opcode::Binary ||
-                      header.opcode == Opcode::Continuation;
-    if (data) {
+    if (IsData(header.opcode) && header.length > max_message_ - MessageBefore(header)) {
       // Refused from the header on, before its payload is buffered.
-      const std::size_t before = header.opcode == Opcode::Continuation ? message_.size() : 0;
-      if (header.length > max_message_ - before) return Fault(kCloseTooBig, "message too big");
+      return Fault(kCloseTooBig, "message too big");
     }
-    const std::size_t frame_size = header.header_size + static_cast<std::size_t>(header.length);
-    if (available.size() < frame_size) {
-      FrameEvent more;
-      more.need = frame_size - available.size();
-      if (data) {
-        more.message_bytes = (header.opcode == Opcode::Continuation ? message_.size() : 0) +
-                             static_cast<std::size_t>(header.length);
-      }
-      return more;
-    }
-    char* payload_data = in_.data() + in_start_ + header.header_size;
-    const auto length = static_cast<std::size_t>(header.length);
-    Unmask(payload_data, length, header.mask);
+    if (auto more = AwaitPayload(header, available.size())) return *more;
+
     const std::size_t frame_start = in_start_;
-    in_start_ += frame_size;
-    const std::string_view payload(payload_data, length);
-
-    // A whole message in one frame, last in the buffer (as a big one is: the buffer is filled
-    // for exactly its rest): the buffer becomes the message, with its header moved out of the
-    // way, rather than a second buffer being allocated for it.
-    if ((header.opcode == Opcode::Text || header.opcode == Opcode::Binary) && header.fin &&
-        !in_message_ && in_start_ == in_.size() && length > kReadChunk) {
-      if (header.opcode == Opcode::Text && !IsValidUtf8(payload)) {
-        return Fault(kCloseBadPayload, "invalid UTF-8 in a text message");
-      }
-      FrameEvent event;
-      event.kind = FrameEvent::Kind::Message;
-      event.binary = header.opcode == Opcode::Binary;
-      event.text = std::move(in_);
-      event.text.erase(0, frame_start + header.header_size);
-      in_ = std::string();
-      in_start_ = 0;
-      return event;
-    }
-
-    FrameEvent event;
-    switch (header.opcode) {
-      case Opcode::Text:
-      case Opcode::Binary:
-      case Opcode::Continuation:
-        if (header.opcode == Opcode::Continuation) {
-          if (!in_message_) return Fault(kCloseProtocolError, "continuation frame without a message");
-          message_.append(payload);
-        } else {
-          if (in_message_) return Fault(kCloseProtocolError, "new message inside a fragmented one");
-          message_.assign(payload);
-          message_is_text_ = header.opcode == Opcode::Text;
-        }
-        in_message_ = !header.fin;
-        if (in_message_) continue;
-        if (message_is_text_ && !IsValidUtf8(message_)) {
-          return Fault(kCloseBadPayload, "invalid UTF-8 in a text message");
-        }
-        event.kind = FrameEvent::Kind::Message;
-        event.binary = !message_is_text_;
-        event.text = std::move(message_);
-        message_.clear();
-        // A big message leaves a big buffer behind: free it now rather than at the next read,
-        // which may be a while off (a session at its budget reads nothing).
-        if (in_start_ == in_.size()) Compact(0);
-        return event;
-      case Opcode::Ping:
-        event.kind = FrameEvent::Kind::Ping;
-        event.text.assign(payload);
-        return event;
-      case Opcode::Pong:
-        event.kind = FrameEvent::Kind::Pong;
-        return event;
-      case Opcode::Close:
-        if (auto fault = CheckClosePayload(payload, event.code)) return Fault(fault->code, fault->why);
-        ended_ = true;
-        event.kind = FrameEvent::Kind::Close;
-        return event;
-    }
+    const std::string_view payload = TakePayload(header);
+    if (IsWholeBufferedMessage(header)) return BufferAsMessage(header, frame_start, payload);
+    if (!IsData(header.opcode)) return ControlEvent(header.opcode, payload);
+    if (auto message = JoinFragment(header, payload)) return *message;
   }
   return {};
+}
+
+bool FrameReader::IsData(Opcode opcode) {
+  return opcode == Opcode::Text || opcode == Opcode::Binary || opcode == Opcode::Continuation;
+}
+
+std::size_t FrameReader::MessageBefore(const FrameHeader& header) const {
+  return header.opcode == Opcode::Continuation ? message_.size() : 0;
+}
+
+std::optional<FrameEvent> FrameReader::AwaitPayload(const FrameHeader& header,
+                                                    std::size_t available) const {
+  const std::size_t frame_size = header.header_size + static_cast<std::size_t>(header.length);
+  if (available >= frame_size) return std::nullopt;
+  FrameEvent more;
+  more.need = frame_size - available;
+  if (IsData(header.opcode)) {
+    more.message_bytes = MessageBefore(header) + static_cast<std::size_t>(header.length);
+  }
+  return more;
+}
+
+std::string_view FrameReader::TakePayload(const FrameHeader& header) {
+  char* payload = in_.data() + in_start_ + header.header_size;
+  const auto length = static_cast<std::size_t>(header.length);
+  Unmask(payload, length, header.mask);
+  in_start_ += header.header_size + length;
+  return {payload, length};
+}
+
+// A whole message in one frame, last in the buffer (as a big one is: the buffer is filled for
+// exactly its rest).
+bool FrameReader::IsWholeBufferedMessage(const FrameHeader& header) const {
+  return (header.opcode == Opcode::Text || header.opcode == Opcode::Binary) && header.fin &&
+         !in_message_ && in_start_ == in_.size() && header.length > kReadChunk;
+}
+
+// The buffer becomes the message, with its header moved out of the way, rather than a second
+// buffer being allocated for it.
+FrameEvent FrameReader::BufferAsMessage(const FrameHeader& header, std::size_t frame_start,
+                                        std::string_view payload) {
+  if (header.opcode == Opcode::Text && !IsValidUtf8(payload)) {
+    return Fault(kCloseBadPayload, "invalid UTF-8 in a text message");
+  }
+  FrameEvent event;
+  event.kind = FrameEvent::Kind::Message;
+  event.binary = header.opcode == Opcode::Binary;
+  event.text = std::move(in_);
+  event.text.erase(0, frame_start + header.header_size);
+  in_ = std::string();
+  in_start_ = 0;
+  return event;
+}
+
+std::optional<FrameEvent> FrameReader::JoinFragment(const FrameHeader& header,
+                                                    std::string_view payload) {
+  if (header.opcode == Opcode::Continuation) {
+    if (!in_message_) return Fault(kCloseProtocolError, "continuation frame without a message");
+    message_.append(payload);
+  } else {
+    if (in_message_) return Fault(kCloseProtocolError, "new message inside a fragmented one");
+    message_.assign(payload);
+    message_is_text_ = header.opcode == Opcode::Text;
+  }
+  in_message_ = !header.fin;
+  if (in_message_) return std::nullopt;
+  if (message_is_text_ && !IsValidUtf8(message_)) {
+    return Fault(kCloseBadPayload, "invalid UTF-8 in a text message");
+  }
+  FrameEvent event;
+  event.kind = FrameEvent::Kind::Message;
+  event.binary = !message_is_text_;
+  event.text = std::move(message_);
+  message_.clear();
+  // A big message leaves a big buffer behind: free it now rather than at the next read, which may
+  // be a while off (a session at its budget reads nothing).
+  if (in_start_ == in_.size()) Compact(0);
+  return event;
+}
+
+FrameEvent FrameReader::ControlEvent(Opcode opcode, std::string_view payload) {
+  FrameEvent event;
+  switch (opcode) {
+    case Opcode::Ping:
+      event.kind = FrameEvent::Kind::Ping;
+      event.text.assign(payload);
+      break;
+    case Opcode::Pong: event.kind = FrameEvent::Kind::Pong; break;
+    case Opcode::Close:
+      if (auto fault = CheckClosePayload(payload, event.code))
+        return Fault(fault->code, fault->why);
+      ended_ = true;
+      event.kind = FrameEvent::Kind::Close;
+      break;
+    default:  // data frames are joined instead
+      break;
+  }
+  return event;
 }
 
 }  // namespace quorin::renderer::bridge

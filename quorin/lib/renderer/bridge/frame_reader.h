@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -70,6 +71,21 @@ class FrameReader {
   static constexpr std::size_t kReadChunk = 64 * 1024;
 
   FrameEvent Fault(std::uint16_t code, const char* why);
+
+  // The steps of Next, in order.
+  static bool IsData(Opcode opcode);
+  // The bytes of the message that a data frame continues (0 for a first frame).
+  std::size_t MessageBefore(const FrameHeader& header) const;
+  // NeedMore while the frame's payload is not all buffered.
+  std::optional<FrameEvent> AwaitPayload(const FrameHeader& header, std::size_t available) const;
+  // Unmasks the payload in the buffer and moves past the frame.
+  std::string_view TakePayload(const FrameHeader& header);
+  bool IsWholeBufferedMessage(const FrameHeader& header) const;
+  FrameEvent BufferAsMessage(const FrameHeader& header, std::size_t frame_start,
+                             std::string_view payload);
+  // Adds a data frame to the message; the message once its last frame is in, or a fault.
+  std::optional<FrameEvent> JoinFragment(const FrameHeader& header, std::string_view payload);
+  FrameEvent ControlEvent(Opcode opcode, std::string_view payload);
   // Drops consumed input, so that `need` more bytes fit without moving what is kept twice.
   void Compact(std::size_t need);
 

@@ -32,6 +32,29 @@ bool WaitReady(int fd, short events, std::chrono::steady_clock::time_point until
   }
 }
 
+// One non-blocking send of as many pieces from `index` on as the system takes at once.
+ssize_t SendSome(int fd, std::vector<::iovec>& pieces, std::size_t index) {
+  ::msghdr message{};
+  message.msg_iov = &pieces[index];
+  message.msg_iovlen = std::min<std::size_t>(pieces.size() - index, IOV_MAX);
+  return ::sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+// Moves `index` (and the piece it stops in) past the `n` bytes just sent.
+void SkipSent(std::vector<::iovec>& pieces, std::size_t& index, std::size_t n) {
+  while (n > 0) {
+    auto& piece = pieces[index];
+    if (n >= piece.iov_len) {
+      n -= piece.iov_len;
+      ++index;
+    } else {
+      piece.iov_base = static_cast<char*>(piece.iov_base) + n;
+      piece.iov_len -= n;
+      n = 0;
+    }
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<SocketConnection> SocketConnection::New(int fd, std::string remote, std::string received,
@@ -180,65 +203,60 @@ ReadResult SocketConnection::Fault(const FrameFault& fault) {
 Error SocketConnection::SendLocked(std::vector<::iovec>& pieces, std::vector<std::size_t>& ends,
                                    std::chrono::milliseconds deadline) {
   if (stopped_) return Error(Reason());
-  const std::string_view pending = pendingLocked();
-  const bool begun = !pending.empty();  // the first frame is partly on the wire already
-  if (begun) {
-    pieces.insert(pieces.begin(), ::iovec{const_cast<char*>(pending.data()), pending.size()});
-    for (auto& end : ends) end += pending.size();
-    ends.insert(ends.begin(), pending.size());
-  }
+  const bool begun = PrependPendingLocked(pieces, ends);
   // The page is given `deadline` to take some bytes, anew after each that it takes: a page that
   // reads slowly is no fault, one that stopped reading is.
   auto stall_deadline = Clock::now() + deadline;
-  std::size_t index = 0;
-  std::size_t sent = 0;
-  std::size_t next_end = 0;
-  while (index < pieces.size()) {
-    if (pieces[index].iov_len == 0) {
-      ++index;
+  SendProgress at;
+  while (at.index < pieces.size()) {
+    if (pieces[at.index].iov_len == 0) {
+      ++at.index;
       continue;
     }
-    ::msghdr message{};
-    message.msg_iov = &pieces[index];
-    message.msg_iovlen = std::min<std::size_t>(pieces.size() - index, IOV_MAX);
-    const ssize_t n = ::sendmsg(fd_, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+    const ssize_t n = SendSome(fd_, pieces, at.index);
     if (n < 0) {
       const int error = errno;
       if (error == EINTR) continue;
-      if (error == EAGAIN || error == EWOULDBLOCK) {
-        if (WaitReady(fd_, POLLOUT, stall_deadline)) continue;
-        const std::size_t frame_start = next_end == 0 ? 0 : ends[next_end - 1];
-        const bool cut = sent > frame_start || (next_end == 0 && begun);
-        KeepRestLocked(pieces, index, cut ? ends[next_end] - sent : 0);
-        return Error(std::string(kStalledWrite));
+      if (error != EAGAIN && error != EWOULDBLOCK) {
+        Finish(SystemError(error));
+        return Error(Reason());
       }
-      Finish(SystemError(error));
-      return Error(Reason());
+      if (WaitReady(fd_, POLLOUT, stall_deadline)) continue;
+      return StalledLocked(pieces, ends, at, begun);
     }
-    sent += static_cast<std::size_t>(n);
-    while (next_end < ends.size() && sent >= ends[next_end]) ++next_end;
+    at.sent += static_cast<std::size_t>(n);
+    while (at.next_end < ends.size() && at.sent >= ends[at.next_end]) ++at.next_end;
     // A kept message goes as soon as it is on the wire, not with the whole batch.
-    if (begun && next_end > 0 && !pending_.empty()) {
-      std::string().swap(pending_);
-      pending_start_ = 0;
-    }
+    if (begun && at.next_end > 0 && !pending_.empty()) DropPendingLocked();
     stall_deadline = Clock::now() + deadline;
-    auto left = static_cast<std::size_t>(n);
-    while (left > 0) {
-      auto& piece = pieces[index];
-      if (left >= piece.iov_len) {
-        left -= piece.iov_len;
-        ++index;
-      } else {
-        piece.iov_base = static_cast<char*>(piece.iov_base) + left;
-        piece.iov_len -= left;
-        left = 0;
-      }
-    }
+    SkipSent(pieces, at.index, static_cast<std::size_t>(n));
   }
+  DropPendingLocked();
+  return {};
+}
+
+bool SocketConnection::PrependPendingLocked(std::vector<::iovec>& pieces,
+                                            std::vector<std::size_t>& ends) {
+  const std::string_view pending = pendingLocked();
+  if (pending.empty()) return false;
+  pieces.insert(pieces.begin(), ::iovec{const_cast<char*>(pending.data()), pending.size()});
+  for (auto& end : ends) end += pending.size();
+  ends.insert(ends.begin(), pending.size());
+  return true;
+}
+
+void SocketConnection::DropPendingLocked() {
   std::string().swap(pending_);
   pending_start_ = 0;
-  return {};
+}
+
+Error SocketConnection::StalledLocked(const std::vector<::iovec>& pieces,
+                                      const std::vector<std::size_t>& ends, const SendProgress& at,
+                                      bool begun) {
+  const std::size_t frame_start = at.next_end == 0 ? 0 : ends[at.next_end - 1];
+  const bool cut = at.sent > frame_start || (at.next_end == 0 && begun);
+  KeepRestLocked(pieces, at.index, cut ? ends[at.next_end] - at.sent : 0);
+  return Error(std::string(kStalledWrite));
 }
 
 void SocketConnection::KeepRestLocked(const std::vector<::iovec>& pieces, std::size_t index, std::size_t rest) {

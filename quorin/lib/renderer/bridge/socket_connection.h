@@ -80,6 +80,19 @@ class SocketConnection final : public Connection {
   // each message, whose deadline runs from the end of the one before. Holds write_mu_.
   Error SendLocked(std::vector<::iovec>& pieces, std::vector<std::size_t>& ends,
                    std::chrono::milliseconds deadline);
+  // How far SendLocked is: the piece it is in, the bytes sent, the first message not all sent.
+  struct SendProgress {
+    std::size_t index = 0;
+    std::size_t sent = 0;
+    std::size_t next_end = 0;
+  };
+  // Puts the pending rest of a frame before `pieces`; true when there was one (it is partly on
+  // the wire already).
+  bool PrependPendingLocked(std::vector<::iovec>& pieces, std::vector<std::size_t>& ends);
+  void DropPendingLocked();
+  // The page stopped reading: keeps what a cut frame still owes and says so.
+  Error StalledLocked(const std::vector<::iovec>& pieces, const std::vector<std::size_t>& ends,
+                      const SendProgress& at, bool begun);
   // A write gave up inside a frame: keeps its unsent `rest` (from pieces[index]) for the close
   // frame, which may only follow a whole frame.
   void KeepRestLocked(const std::vector<::iovec>& pieces, std::size_t index, std::size_t rest);
