@@ -93,8 +93,11 @@ set(QUORIN_PUBLIC_HEADERS
   quorin/lib/core/opener.h
   quorin/lib/core/task.h
   quorin/lib/core/value.h
+  quorin/lib/desktop/notifications.h
+  quorin/lib/desktop/tray.h
   quorin/lib/interfaces/app_config.h
   quorin/lib/interfaces/binding_manager.h
+  quorin/lib/interfaces/clipboard.h
   quorin/lib/interfaces/event_manager.h
   quorin/lib/interfaces/interfaces.h
   quorin/lib/interfaces/ipc_manager.h
@@ -108,7 +111,9 @@ set(QUORIN_PUBLIC_HEADERS
   quorin/runtime/browser.h
   quorin/runtime/callable.h
   quorin/runtime/check.h
+  quorin/runtime/clipboard.h
   quorin/runtime/convert.h
+  quorin/runtime/desktop.h
   quorin/runtime/dialog.h
   quorin/runtime/events.h
   quorin/runtime/filesystem.h
