@@ -341,6 +341,12 @@
   }
 
   function notify(name, data) {
+    // A page made of files runs its own scripts before this runtime exists: it learns that the
+    // backend's functions are in place from window.quorin.ready and this event on its window.
+    if (name === 'quorin:ready') {
+      window.quorin.ready = true;
+      window.dispatchEvent(new Event('quorin:ready'));
+    }
     if (!listeners.has(name)) {
       return;
     }

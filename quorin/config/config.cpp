@@ -36,6 +36,9 @@ Error Config::merge(const config::AppConfig& given) {
   MergeText(Colour, given.Colour);
   MergeText(HTML, given.HTML);
   MergeText(JS, given.JS);
+  MergeText(AssetDirectory, given.AssetDirectory);
+  MergeText(ContentSecurityPolicy, given.ContentSecurityPolicy);
+  if (given.Assets) Assets = given.Assets;
   if (!given.AllowedOrigins.empty()) AllowedOrigins = given.AllowedOrigins;
   MergeNumber(Width, given.Width);
   MergeNumber(Height, given.Height);
@@ -47,6 +50,7 @@ Error Config::merge(const config::AppConfig& given) {
   // Switches have no "not set" value, so the given record decides them.
   Resizable = given.Resizable;
   DisableInspector = given.DisableInspector;
+  HistoryFallback = given.HistoryFallback;
   return {};
 }
 

@@ -41,6 +41,18 @@ struct AppConfig {
   // loaded again ("quorin:page-restarted" with the reason "unresponsive"). 0 (the default): the
   // window waits for the page.
   int RestartUnresponsivePageAfterMs = 0;
+  // The page as a folder of files instead of HTML: the folder's index.html, with its scripts,
+  // stylesheets, images, fonts and modules, served under the framework's own scheme as a web
+  // server would. AssetDirectory is a folder on disk (debug builds, tests, tools) and wins over
+  // Assets, a folder embedded by quorin_embed_assets (&quorin::EmbeddedAssets()). Neither (the
+  // default): the page is HTML, as a data address.
+  std::string AssetDirectory = {};
+  const files::EmbeddedFolder* Assets = nullptr;
+  // A page address under the folder that names no file (a route of the page's own history)
+  // gets index.html instead of 404.
+  bool HistoryFallback = false;
+  // Sent with every file of the folder; empty: none.
+  std::string ContentSecurityPolicy = {};
 };
 
 // The merged configuration. Its fields may still be changed (a "prod" build forces
@@ -72,6 +84,9 @@ class Config final : public AppConfig, public interfaces::AppConfig {
   int GetWidth() const override { return Width; }
   std::vector<std::string> GetAllowedOrigins() const override { return AllowedOrigins; }
   int GetRestartUnresponsivePageAfterMs() const override { return RestartUnresponsivePageAfterMs; }
+  interfaces::PageFolder GetPageFolder() const override {
+    return {AssetDirectory, Assets, HistoryFallback, ContentSecurityPolicy};
+  }
 
   // Set by the App when a WebDriver started it (launch.h); never by an application.
   bool Automation = false;

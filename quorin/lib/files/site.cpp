@@ -82,4 +82,11 @@ SiteAnswer Site::Answer(const SiteRequest& request) const {
   return answer;
 }
 
+std::shared_ptr<const Site> NewSite(const std::string& directory, const EmbeddedFolder* embedded,
+                                    SiteOptions options) {
+  if (!directory.empty()) return std::make_shared<Site>(NewDirectorySource(directory), std::move(options));
+  if (embedded) return std::make_shared<Site>(NewEmbeddedSource(*embedded), std::move(options));
+  return nullptr;
+}
+
 }  // namespace quorin::files

@@ -52,4 +52,9 @@ class Site {
   const SiteOptions options_;
 };
 
+// The site of a page folder: `directory` on disk when not empty, else the embedded folder; null
+// when neither is given.
+std::shared_ptr<const Site> NewSite(const std::string& directory, const EmbeddedFolder* embedded,
+                                    SiteOptions options);
+
 }  // namespace quorin::files

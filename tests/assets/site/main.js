@@ -1,0 +1,14 @@
+// Runs the checks at once; reports them to the backend once its functions are in place (an
+// application) or when asked (window.checks, a bare window).
+import { runChecks } from './checks.js';
+
+window.checks = runChecks();
+
+function backendReady() {
+  if (window.quorin && window.quorin.ready) return Promise.resolve();
+  return new Promise((resolve) => window.addEventListener('quorin:ready', resolve, { once: true }));
+}
+
+backendReady().then(async () => {
+  window.backend.main.Report(JSON.stringify(await window.checks));
+});
