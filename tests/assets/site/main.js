@@ -1,8 +1,10 @@
 // Runs the checks at once; reports them to the backend once its functions are in place (an
-// application) or when asked (window.checks, a bare window).
+// application) or when asked (window.checks, and a "checks" event once it is
+// there, for a bare window).
 import { runChecks } from './checks.js';
 
 window.checks = runChecks();
+window.dispatchEvent(new Event('checks'));
 
 function backendReady() {
   if (window.quorin && window.quorin.ready) return Promise.resolve();

@@ -387,8 +387,12 @@ TEST_F(WindowTest, AFolderOfFilesIsServedAsAWebServerWould) {
   settings.Files = files::NewSite(QUORIN_TEST_SITE, nullptr,
                                   {true, "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"});
   Open(settings);
-  const std::string results =
-      Ask("window.checks.then(r => window.external.invoke(JSON.stringify(r)))");
+  // The engine may report the load before the page's modules have run.
+  const std::string results = Ask(
+      "(function report() {"
+      "  if (!window.checks) return window.addEventListener('checks', report, {once: true});"
+      "  window.checks.then(r => window.external.invoke(JSON.stringify(r)));"
+      "})()");
   for (const std::string check :
        {"module", "dynamicImport", "image", "font", "json", "xhr", "streamingWasm", "notFound",
         "range", "largeFile", "secureContext", "escapes", "historyRoute", "securityPolicy",
