@@ -100,3 +100,11 @@ std::expected<std::unique_ptr<Config>, Error> newConfig(const AppConfig* given =
 std::string HTMLDataURL(std::string_view html);
 
 }  // namespace quorin::config
+
+namespace quorin {
+
+// The folder that quorin_embed_assets put into the program, for AppConfig.Assets; defined by the
+// source that helper generates, so only a program that embeds a folder has it.
+const files::EmbeddedFolder& EmbeddedAssets();
+
+}  // namespace quorin

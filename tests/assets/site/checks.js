@@ -93,7 +93,9 @@ const checks = {
   securityPolicy: async () => {
     const answer = await fetch('./data.json');
     const policy = answer.headers.get('Content-Security-Policy');
-    return policy === "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'" || 'the policy is ' + policy;
+    // The window adds a nonce of its own for the framework's scripts and styles.
+    return (policy !== null && policy.startsWith("default-src 'self'; script-src 'self' 'wasm-unsafe-eval' 'nonce-")) ||
+      'the policy is ' + policy;
   },
   origin: async () => location.origin === 'quorin://app' || 'the origin is ' + location.origin,
 };

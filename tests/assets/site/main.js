@@ -12,5 +12,5 @@ function backendReady() {
 }
 
 backendReady().then(async () => {
-  window.backend.main.Report(JSON.stringify(await window.checks));
+  window.backend.Checks.Report(JSON.stringify(await window.checks));
 });

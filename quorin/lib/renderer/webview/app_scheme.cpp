@@ -5,13 +5,31 @@
 #include <string>
 #include <string_view>
 
+#include "quorin/lib/files/content_security_policy.h"
+
 namespace quorin::renderer::webview {
 namespace {
 
-// The sites of the views that show a folder; main thread only, as are the scheme's requests.
-std::map<WebKitWebView*, std::shared_ptr<const files::Site>>& sites() {
-  static auto* table = new std::map<WebKitWebView*, std::shared_ptr<const files::Site>>;
+struct Served {
+  std::shared_ptr<const files::Site> site;
+  // What the framework's own script and style elements carry, allowed by the page's policy.
+  std::string nonce;
+};
+
+// The views that show a folder; main thread only, as are the scheme's requests.
+std::map<WebKitWebView*, Served>& sites() {
+  static auto* table = new std::map<WebKitWebView*, Served>;
   return *table;
+}
+
+std::string newNonce() {
+  gchar* uuid = g_uuid_string_random();
+  std::string nonce;
+  for (const char* c = uuid; *c; ++c) {
+    if (*c != '-') nonce += *c;
+  }
+  g_free(uuid);
+  return nonce;
 }
 
 void forgetView(gpointer, GObject* view) { sites().erase(reinterpret_cast<WebKitWebView*>(view)); }
@@ -42,7 +60,7 @@ void onRequest(WebKitURISchemeRequest* request, gpointer) {
   }
   SoupMessageHeaders* asked = webkit_uri_scheme_request_get_http_headers(request);
   const char* method = webkit_uri_scheme_request_get_http_method(request);
-  const files::SiteAnswer answer = found->second->Answer(
+  const files::SiteAnswer answer = found->second.site->Answer(
       {method ? method : "GET", path, header(asked, "Range"), header(asked, "Accept")});
 
   // Embedded files live as long as the program: their bytes are handed over as they are.
@@ -66,7 +84,9 @@ void onRequest(WebKitURISchemeRequest* request, gpointer) {
   soup_message_headers_replace(headers, "Access-Control-Allow-Origin", kAppOrigin);
   soup_message_headers_replace(headers, "Access-Control-Expose-Headers", "*");
   for (const auto& [name, value] : answer.headers) {
-    soup_message_headers_append(headers, name.c_str(), value.c_str());
+    const std::string sent =
+        name == "Content-Security-Policy" ? files::WithNonce(value, found->second.nonce) : value;
+    soup_message_headers_append(headers, name.c_str(), sent.c_str());
   }
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes them
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -86,8 +106,16 @@ void serveAppScheme(GtkWidget* view, std::shared_ptr<const files::Site> site) {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);
     webkit_security_manager_register_uri_scheme_as_local(security, kAppScheme);
   }
-  sites()[webView] = std::move(site);
+  const std::string nonce = newNonce();
+  sites()[webView] = {std::move(site), nonce};
   g_object_weak_ref(G_OBJECT(view), forgetView, nullptr);
+  // For the page runtime, which gives it to the elements it adds (runtime.js).
+  const std::string script = "Object.defineProperty(window, 'quorinNonce', {value: '" + nonce + "'});";
+  WebKitUserScript* user = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                  nullptr, nullptr);
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(webView), user);
+  webkit_user_script_unref(user);
 }
 
 }  // namespace quorin::renderer::webview

@@ -18,7 +18,9 @@ inline constexpr const char* kAppAddress = "quorin://app/";
 inline constexpr const char* kAppOrigin = "quorin://app";
 
 // Registers the scheme on the view's web context (once per context) and answers the view's
-// requests from `site` for as long as the view lives.
+// requests from `site` for as long as the view lives. The page's policy (Content-Security-Policy)
+// is sent with a nonce of the view's allowed for scripts and styles, which the page runtime's own
+// elements carry (window.quorinNonce).
 void serveAppScheme(GtkWidget* view, std::shared_ptr<const files::Site> site);
 
 }  // namespace quorin::renderer::webview
