@@ -18,7 +18,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const withDisplay = path.join(here, '../../scripts/with-display.sh');
 
 const everyCheck = ['module', 'dynamicImport', 'image', 'font', 'json', 'xhr', 'streamingWasm', 'notFound',
-  'range', 'largeFile', 'secureContext', 'escapes', 'historyRoute', 'securityPolicy', 'origin'];
+  'range', 'largeFile', 'secureContext', 'escapes', 'historyRoute', 'historyState', 'securityPolicy', 'origin'];
 
 function assertChecks(line, names) {
   const results = JSON.parse(line.slice(line.indexOf('assets: ') + 'assets: '.length));

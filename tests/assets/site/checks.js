@@ -90,6 +90,14 @@ const checks = {
     const text = await answer.text();
     return (answer.status === 200 && text.includes('Folder checks')) || 'a route gave ' + answer.status;
   },
+  // Routers change the address without a load.
+  historyState: async () => {
+    const before = location.pathname;
+    history.replaceState(null, '', '/settings/profile');
+    const moved = location.pathname;
+    history.replaceState(null, '', before);
+    return moved === '/settings/profile' || 'the address stayed ' + moved;
+  },
   securityPolicy: async () => {
     const answer = await fetch('./data.json');
     const policy = answer.headers.get('Content-Security-Policy');

@@ -79,10 +79,6 @@ void onRequest(WebKitURISchemeRequest* request, gpointer) {
   soup_message_headers_replace(headers, "Content-Type", answer.contentType.c_str());
   soup_message_headers_replace(headers, "Content-Length",
                                std::to_string(answer.contentLength).c_str());
-  // The engine checks module scripts and fonts of this scheme as cross-origin requests; the
-  // folder's own page is the one origin they are for.
-  soup_message_headers_replace(headers, "Access-Control-Allow-Origin", kAppOrigin);
-  soup_message_headers_replace(headers, "Access-Control-Expose-Headers", "*");
   for (const auto& [name, value] : answer.headers) {
     const std::string sent =
         name == "Content-Security-Policy" ? files::WithNonce(value, found->second.nonce) : value;
@@ -104,7 +100,9 @@ void serveAppScheme(GtkWidget* view, std::shared_ptr<const files::Site> site) {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);
-    webkit_security_manager_register_uri_scheme_as_local(security, kAppScheme);
+    // Not local: the engine treats a local scheme's documents as it treats files, whose
+    // history cannot change paths (a router's pushState) and whose own requests are
+    // cross-origin.
   }
   const std::string nonce = newNonce();
   sites()[webView] = {std::move(site), nonce};

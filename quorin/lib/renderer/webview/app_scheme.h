@@ -2,7 +2,8 @@
 // The application's folder of files in the web view, under a scheme of the framework's own:
 // "quorin://app/" is the folder's index.html, every other path one of its files. The scheme is
 // registered so that what front-end builds rely on works as on a web server: secure (a secure
-// context), CORS-enabled (module scripts and import()), local (no remote page may load it).
+// context) and CORS-enabled (module scripts and import(), which are fetched in CORS mode). Its
+// answers carry no CORS headers, so no page of another origin may read them.
 // Main thread only.
 
 #include <memory>

@@ -395,7 +395,7 @@ TEST_F(WindowTest, AFolderOfFilesIsServedAsAWebServerWould) {
       "})()");
   for (const std::string check :
        {"module", "dynamicImport", "image", "font", "json", "xhr", "streamingWasm", "notFound",
-        "range", "largeFile", "secureContext", "escapes", "historyRoute", "securityPolicy",
+        "range", "largeFile", "secureContext", "escapes", "historyRoute", "historyState", "securityPolicy",
         "origin"}) {
     SCOPED_TRACE(check);
     EXPECT_NE(results.find("\"" + check + "\":true"), std::string::npos) << results;
