@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "quorin/app/signals.h"
+#include "quorin/app/single_instance.h"
 #include "quorin/cmd/cli.h"
 #include "quorin/lib/logger/log.h"
 #include "quorin/runtime/runtime.h"
@@ -44,6 +45,7 @@ void KeepAlive(std::unique_ptr<T>& part) {
 }  // namespace
 
 App::~App() {
+  KeepAlive(singleInstance_);
   KeepAlive(runtime_);
   KeepAlive(eventManager_);
   KeepAlive(bindingManager_);
@@ -92,6 +94,15 @@ Error App::start() {
 
   if (buildMode_ == "bridge" && newBridge_) renderer_ = newBridge_();
 
+  // Before any window or web process: a second start only hands its arguments over.
+  auto first = claimSingleInstance();
+  if (!first) return first.error();
+  if (!*first) {
+    log_->Info("Another instance runs: it has the arguments");
+    std::fflush(stdout);
+    std::exit(0);
+  }
+
   if (auto err = renderer_->Initialise(config_.get(), ipc_.get(), eventManager_.get())) return err;
 
   // The handler outlives the App object (signals can come after the entry returns), so it holds
@@ -105,6 +116,7 @@ Error App::start() {
   ipc_->Start(eventManager_.get(), bindingManager_.get());
 
   runtime_ = runtime::NewRuntime(eventManager_.get(), renderer_.get());
+  servePageServices();
 
   if (auto err = bindingManager_->Start(renderer_.get(), interfaces::Runtime(runtime_.get()))) {
     return err;

@@ -209,6 +209,14 @@
     OpenFile: function (path) { return makeCall('.quorin.Browser.OpenFile', path); },
   };
 
+  // ---- Menu ---------------------------------------------------------------------------------
+
+  // The window's menu bar from a description; the promise settles once the window shows it, or is
+  // rejected with what was refused. Activations arrive as the event "quorin:menu".
+  var Menu = {
+    Set: function (menu) { return makeCall('.quorin.Menu.Set', menu); },
+  };
+
   // ---- Bindings -----------------------------------------------------------------------------
 
   // For a page whose policy refuses the compiler (no 'unsafe-eval'): the form of a name, and the
@@ -502,6 +510,7 @@
   window.quorin.Browser = Browser;
   window.quorin.Events = Events;
   window.quorin.Store = Store;
+  window.quorin.Menu = Menu;
   window.quorin._ = {
     NewBinding: newBinding,
     Callback: callback,

@@ -39,6 +39,7 @@ Error Config::merge(const config::AppConfig& given) {
   MergeText(AssetDirectory, given.AssetDirectory);
   MergeText(ContentSecurityPolicy, given.ContentSecurityPolicy);
   if (given.Assets) Assets = given.Assets;
+  MergeText(SingleInstanceID, given.SingleInstanceID);
   if (!given.AllowedOrigins.empty()) AllowedOrigins = given.AllowedOrigins;
   MergeNumber(Width, given.Width);
   MergeNumber(Height, given.Height);
@@ -51,6 +52,7 @@ Error Config::merge(const config::AppConfig& given) {
   Resizable = given.Resizable;
   DisableInspector = given.DisableInspector;
   HistoryFallback = given.HistoryFallback;
+  AcceptDroppedFiles = given.AcceptDroppedFiles;
   return {};
 }
 

@@ -53,6 +53,15 @@ struct AppConfig {
   bool HistoryFallback = false;
   // Sent with every file of the folder; empty: none.
   std::string ContentSecurityPolicy = {};
+  // A reverse-DNS name ("org.example.Editor"): only one process of the application runs per
+  // desktop session. A second start hands its arguments to the first, which gets them as the
+  // event "quorin:second-instance" and comes to the front, and exits with status 0 before it
+  // opens a window. Empty (the default): every start runs.
+  std::string SingleInstanceID = {};
+  // Files dragged onto the window reach the backend and the page as the event
+  // "quorin:files-dropped", one path per value; the web view no longer opens a dropped file
+  // itself. Off by default.
+  bool AcceptDroppedFiles = false;
 };
 
 // The merged configuration. Its fields may still be changed (a "prod" build forces
@@ -87,6 +96,7 @@ class Config final : public AppConfig, public interfaces::AppConfig {
   interfaces::PageFolder GetPageFolder() const override {
     return {AssetDirectory, Assets, HistoryFallback, ContentSecurityPolicy};
   }
+  bool GetAcceptDroppedFiles() const override { return AcceptDroppedFiles; }
 
   // Set by the App when a WebDriver started it (launch.h); never by an application.
   bool Automation = false;

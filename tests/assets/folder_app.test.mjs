@@ -59,7 +59,7 @@ describe('a page made of files', { concurrency: false }, () => {
     });
 
     test('through the bridge, in Chromium, with the Host checked', async () => {
-      const { launchChromium } = await import('../../frontend/test/chromium.mjs');
+      const { launchChromium } = await import('../../quorin/assets/test/chromium.mjs');
       bridge = await startBridge(process.env.FOLDER_APP_BRIDGE, 0);
       const root = await get(bridge.port, '/', `127.0.0.1:${bridge.port}`);
       assert.equal(root.status, 200);

@@ -14,7 +14,7 @@ test('the gallery in a window', async () => {
   try {
     const reports = async (n) => {
       await waitForLine(app, /^probe /, 30000, 'a report');
-      const { eventually } = await import('../../../frontend/test/chromium.mjs');
+      const { eventually } = await import('../../../quorin/assets/test/chromium.mjs');
       await eventually(() => app.lines.filter((l) => l.startsWith('probe ')).length >= n || app.exit, 30000,
         `${n} reports`);
       return app.lines.filter((l) => l.startsWith('probe ')).map((l) => JSON.parse(l.slice(6)));

@@ -12,7 +12,8 @@
 #include <string>
 
 #include "quorin/lib/binding/manager.h"
-#include "quorin/lib/binding/test_support.h"
+#include "quorin/testing/fake_renderer.h"
+#include "quorin/testing/log_capture.h"
 #include "quorin/lib/core/opener.h"
 
 namespace quorin::binding {
@@ -53,7 +54,7 @@ class InternalCallTest : public ::testing::Test {
     return manager->ProcessCall({name, data});
   }
 
-  testing::LogCapture logs;
+  testing::LogCapture logs{"debug"};
   std::unique_ptr<Manager> manager = NewManager("");
   fs::path dir_;
   fs::path record_;
@@ -135,6 +136,23 @@ TEST_F(InternalCallTest, MissingOpener) {
   fs::remove(dir_ / "xdg-open");
   EXPECT_EQ(Call(".quorin.Browser.OpenURL", "\"https://example.com\"").error.message(),
             "exec: \"xdg-open\": executable file not found in $PATH");
+}
+
+// A group added for a runtime service gets its commands with the call's data; the groups it does
+// not name keep their error.
+TEST(InternalGroupTest, ServesTheGroupsAdded) {
+  InternalMethods internal;
+  std::string seen;
+  internal.addGroup("Menu", [&](const std::string& command, const std::string& data) {
+    seen = command + " " + data;
+    return interfaces::CallResult{std::nullopt, command == "Set" ? Error() : Error("no")};
+  });
+  auto set = internal.processCall({".quorin.Menu.Set", R"([{"label":"File"}])"});
+  EXPECT_FALSE(set.error);
+  EXPECT_EQ(seen, R"(Set [{"label":"File"}])");
+  EXPECT_EQ(internal.processCall({".quorin.Menu.Other", "[]"}).error.message(), "no");
+  EXPECT_EQ(internal.processCall({".quorin.Window.Close", "[]"}).error.message(),
+            "Unknown internal command group 'Window'");
 }
 
 }  // namespace

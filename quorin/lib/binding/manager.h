@@ -44,6 +44,11 @@ class Manager final : public interfaces::BindingManager {
   // the file at build time from the application itself; the registry serves no calls after it.
   Error WriteTypedDeclarations(const std::string& path);
 
+  // Before Start: the page's calls ".quorin.<name>.<Command>" go to `group`.
+  void AddInternalGroup(std::string name, InternalGroup group) {
+    internalMethods_->addGroup(std::move(name), std::move(group));
+  }
+
   // The callables the page can reach, by full name; filled by registration.
   std::vector<DeclaredCallable> declaredCallables() const;
 

@@ -46,6 +46,9 @@ class AppConfig {
   // it again; 0: never.
   virtual int GetRestartUnresponsivePageAfterMs() const { return 0; }
   virtual PageFolder GetPageFolder() const { return {}; }
+  // True: files dropped onto the window become the event "quorin:files-dropped" instead of being
+  // opened by the web view.
+  virtual bool GetAcceptDroppedFiles() const { return false; }
 };
 
 }  // namespace quorin::interfaces

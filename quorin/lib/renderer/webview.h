@@ -30,7 +30,9 @@ class WebView;
 struct PageEvent;
 }
 
-class WebView final : public interfaces::Renderer {
+class WebView final : public interfaces::Renderer,
+                      public interfaces::MenuBar,
+                      public interfaces::WindowPresenter {
  public:
   // `runtimeJS` is the page runtime script that Run evaluates first in the page.
   explicit WebView(std::string_view runtimeJS);
@@ -52,8 +54,9 @@ class WebView final : public interfaces::Renderer {
   void SetTitle(const std::string& title) override;
   void UnFullscreen() override;
 
-  // Calls Exit of the window, which does nothing.
-  void Exit();
+  // Any thread. Waits for the main thread, or returns an error once the window has closed.
+  Error SetMenu(const interfaces::Menu& menu) override;
+  void Present() override;
 
  private:
   Error evalJS(const std::string& js);
@@ -109,6 +112,10 @@ class WebView final : public interfaces::Renderer {
   std::vector<std::weak_ptr<Confirmation>> confirmations_;
   // Set on the main thread when the page kept dying; Run returns it.
   Error gaveUp_;
+  // Ended once the main loop has: work posted then never runs, so nobody may wait for it.
+  std::mutex loopLock_;
+  std::condition_variable loopChanged_;
+  bool loopEnded_ = false;
   const std::string runtimeJS_;
   std::thread::id mainThread_;
 };

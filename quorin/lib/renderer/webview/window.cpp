@@ -40,7 +40,7 @@ void onDestroy(GtkWidget*, gpointer data) {
   w->exitRequested = 1;
   // A dialog still open would keep a blocking Dialog iterating after its window has gone.
   endDialogs(w);
-  w->topWindow = w->webView = nullptr;
+  w->topWindow = w->webView = w->content = w->menuBar = nullptr;
 }
 
 class Window final : public WebView {
@@ -77,8 +77,6 @@ class Window final : public WebView {
   void Eval(const std::string& js, std::function<void()> done) override {
     evaluate(w_, {js, false, std::move(done)});
   }
-
-  void Exit() override {}
 
   void Focus() override {
     if (w_->topWindow) gtk_window_present(GTK_WINDOW(w_->topWindow));
@@ -124,6 +122,11 @@ class Window final : public WebView {
     w_->maxWidth = width;
     w_->maxHeight = height;
     toolkit::ApplySizeLimits(w_, /*maximumAsked=*/true);
+  }
+
+  Error SetMenu(const interfaces::Menu& menu) override {
+    if (!w_->topWindow) return Error("the window is gone");
+    return toolkit::SetMenuBar(w_, menu);
   }
 
   void SetMinSize(int width, int height) override {
@@ -181,7 +184,12 @@ WindowState* createWindow(const WindowSettings& settings) {
   connectPolicy(w);
   connectPageLife(w);  // after the policy, whose load handler tells whether a page is the own
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(w->webView), address);
-  toolkit::Hold(w->topWindow, w->webView);
+  w->content = toolkit::Hold(w->topWindow, w->webView);
+  w->onMenuItem = settings.OnMenuItem;
+  if (settings.OnFilesDropped) {
+    w->onFilesDropped = settings.OnFilesDropped;
+    toolkit::AcceptDroppedFiles(w);
+  }
 
   if (settings.DeveloperTools) {
     WebKitSettings* s = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(w->webView));
