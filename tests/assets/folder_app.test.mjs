@@ -13,6 +13,7 @@ import { fileURLToPath } from 'node:url';
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBridge, startProcess, stop, waitForLine } from '../bridge/processes.mjs';
+import { eventually } from '../../quorin/assets/test/chromium.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const withDisplay = path.join(here, '../../scripts/with-display.sh');
@@ -30,6 +31,9 @@ async function runWindow(executable) {
   try {
     const line = await waitForLine(app, /^assets: /, 60000, 'the page to report its checks');
     assertChecks(line, everyCheck);
+    // Report closes the window: the program ends by itself, and well.
+    await eventually(() => app.exit, 15000, 'the program to end');
+    assert.equal(app.exit.code, 0, app.errors);
   } finally {
     await stop(app);
   }
