@@ -48,10 +48,12 @@ Error Config::merge(const config::AppConfig& given) {
   MergeNumber(MaxWidth, given.MaxWidth);
   MergeNumber(MaxHeight, given.MaxHeight);
   MergeNumber(RestartUnresponsivePageAfterMs, given.RestartUnresponsivePageAfterMs);
+  MergeNumber(WebProcessMemoryLimitMiB, given.WebProcessMemoryLimitMiB);
   // Switches have no "not set" value, so the given record decides them.
   Resizable = given.Resizable;
   DisableInspector = given.DisableInspector;
   HistoryFallback = given.HistoryFallback;
+  HardwareAcceleration = given.HardwareAcceleration;
   AcceptDroppedFiles = given.AcceptDroppedFiles;
   return {};
 }

@@ -53,6 +53,14 @@ struct AppConfig {
   bool HistoryFallback = false;
   // Sent with every file of the folder; empty: none.
   std::string ContentSecurityPolicy = {};
+  // The page is drawn without the GPU unless this is set: the window starts sooner and its
+  // processes take less memory. Set it for pages with WebGL, video or heavy 3D transforms.
+  bool HardwareAcceleration = false;
+  // Above this many MiB the engine asks the page's web process to release memory, and ends it
+  // when that is not enough: the page is loaded again ("quorin:page-restarted" with the reason
+  // "memory-limit"). 0 (the default): the engine's own rule. Not applied to a window driven by a
+  // WebDriver.
+  int WebProcessMemoryLimitMiB = 0;
   // A reverse-DNS name ("org.example.Editor"): only one process of the application runs per
   // desktop session. A second start hands its arguments to the first, which gets them as the
   // event "quorin:second-instance" and comes to the front, and exits with status 0 before it
@@ -96,6 +104,8 @@ class Config final : public AppConfig, public interfaces::AppConfig {
   interfaces::PageFolder GetPageFolder() const override {
     return {AssetDirectory, Assets, HistoryFallback, ContentSecurityPolicy};
   }
+  bool GetHardwareAcceleration() const override { return HardwareAcceleration; }
+  int GetWebProcessMemoryLimitMiB() const override { return WebProcessMemoryLimitMiB; }
   bool GetAcceptDroppedFiles() const override { return AcceptDroppedFiles; }
 
   // Set by the App when a WebDriver started it (launch.h); never by an application.

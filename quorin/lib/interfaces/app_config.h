@@ -46,6 +46,10 @@ class AppConfig {
   // it again; 0: never.
   virtual int GetRestartUnresponsivePageAfterMs() const { return 0; }
   virtual PageFolder GetPageFolder() const { return {}; }
+  // Whether the page is drawn with the GPU; off unless the application asks.
+  virtual bool GetHardwareAcceleration() const { return false; }
+  // The web process's memory limit in MiB; 0: the engine's own rule.
+  virtual int GetWebProcessMemoryLimitMiB() const { return 0; }
   // True: files dropped onto the window become the event "quorin:files-dropped" instead of being
   // opened by the web view.
   virtual bool GetAcceptDroppedFiles() const { return false; }

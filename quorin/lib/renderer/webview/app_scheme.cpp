@@ -1,7 +1,6 @@
 #include "quorin/lib/renderer/webview/app_scheme.h"
 
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -94,8 +93,10 @@ void onRequest(WebKitURISchemeRequest* request, gpointer) {
 void serveAppScheme(GtkWidget* view, std::shared_ptr<const files::Site> site) {
   WebKitWebView* webView = WEBKIT_WEB_VIEW(view);
   WebKitWebContext* context = webkit_web_view_get_context(webView);
-  static auto* registered = new std::set<WebKitWebContext*>;
-  if (registered->insert(context).second) {
+  // Marked on the context itself: a window may have a context of its own, which goes with it.
+  constexpr const char* kRegistered = "quorin-app-scheme";
+  if (g_object_get_data(G_OBJECT(context), kRegistered) == nullptr) {
+    g_object_set_data(G_OBJECT(context), kRegistered, GINT_TO_POINTER(1));
     webkit_web_context_register_uri_scheme(context, kAppScheme, onRequest, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
