@@ -27,11 +27,11 @@ ByteRange RangeOf(std::string_view header, std::uint64_t size) {
   header = Trimmed(header);
   constexpr std::string_view kUnit = "bytes=";
   if (!header.starts_with(kUnit)) return {};
-  const std::string_view spec = Trimmed(header.substr(kUnit.size()));
-  const auto dash = spec.find('-');
-  if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return {};
-  const std::string_view firstText = Trimmed(spec.substr(0, dash));
-  const std::string_view lastText = Trimmed(spec.substr(dash + 1));
+  const std::string_view asked = Trimmed(header.substr(kUnit.size()));
+  const auto dash = asked.find('-');
+  if (dash == std::string_view::npos || asked.find(',') != std::string_view::npos) return {};
+  const std::string_view firstText = Trimmed(asked.substr(0, dash));
+  const std::string_view lastText = Trimmed(asked.substr(dash + 1));
   const auto first = Number(firstText);
   const auto last = Number(lastText);
   if ((!firstText.empty() && !first) || (!lastText.empty() && !last)) return {};
