@@ -1,7 +1,8 @@
 // An application whose page is a folder of files embedded with quorin_embed_assets (app/): the
 // page checks for itself what front-end builds rely on and reports to the backend, in the window
 // and, through the bridge, in Chromium. With QUORIN_INSTALL_FROM set, the application is first
-// built on its own against quorin installed from that build tree.
+// built on its own against quorin installed from that build tree, and built again as its folder
+// changes.
 //   FOLDER_APP, FOLDER_APP_BRIDGE: the executables (in-tree runs)
 //   QUORIN_INSTALL_FROM, CMAKE, CMAKE_GENERATOR, CXX: the run against the installed package
 import { execFileSync } from 'node:child_process';
@@ -94,8 +95,23 @@ describe('a page made of files', { concurrency: false }, () => {
         execFileSync(cmake, ['-S', path.join(here, 'app'), '-B', build, '-G', process.env.CMAKE_GENERATOR || 'Ninja',
           `-DCMAKE_PREFIX_PATH=${prefix}`, `-DCMAKE_CXX_COMPILER=${process.env.CXX || 'g++'}`,
           '-DCMAKE_BUILD_TYPE=RelWithDebInfo'], { stdio: 'pipe' });
-        execFileSync(cmake, ['--build', build, '-j', '4', '--target', 'folder-app'], { stdio: 'pipe' });
+        const buildApp = () => execFileSync(cmake, ['--build', build, '-j', '4', '--target', 'folder-app'],
+          { encoding: 'utf8' });
+        buildApp();
         await runWindow(path.join(build, 'folder-app'));
+
+        // The folder is embedded again when one of its files changes or a file is added, and only
+        // then.
+        const table = path.join(build, 'quorin_assets', 'folder_app_page', 'assets.cpp');
+        const site = path.join(build, 'site');
+        assert.doesNotMatch(buildApp(), /Embedding the files/);
+        fs.appendFileSync(path.join(site, 'data.json'), ' ');
+        const before = fs.readFileSync(table, 'utf8');
+        assert.match(buildApp(), /Embedding the files/);
+        assert.notEqual(fs.readFileSync(table, 'utf8'), before, 'the changed file was not embedded again');
+        fs.writeFileSync(path.join(site, 'added.txt'), 'added');
+        assert.match(buildApp(), /Embedding the files/);
+        assert.match(fs.readFileSync(table, 'utf8'), /\{"added\.txt", quorin_assets_folder_app_page_\d+, 5u\}/);
       } finally {
         fs.rmSync(tmp, { recursive: true, force: true });
       }
