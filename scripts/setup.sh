@@ -25,7 +25,7 @@ needs=(
   g++ cmake ninja-build pkg-config make
   "$toolkit" nlohmann-json3-dev libsimdjson-dev libicu-dev libboost-dev
   googletest libgtest-dev
-  xvfb xauth x11-utils xdotool imagemagick fonts-roboto-fontface dbus at-spi2-core
+  xvfb xauth x11-utils xdotool xclip imagemagick fonts-roboto-fontface dbus at-spi2-core
   # WebKitWebDriver: one program for every toolkit, in a package of its own since Debian 13.
   "webkitgtk-webdriver|webkit2gtk-driver"
   dpkg-dev desktop-file-utils file

@@ -6,6 +6,7 @@
 #include "quorin/lib/binding/manager.h"
 #include "quorin/lib/core/task.h"
 #include "quorin/lib/interfaces/window_presenter.h"
+#include "quorin/runtime/page_calls.h"
 #include "quorin/runtime/runtime.h"
 
 namespace quorin::app {
@@ -31,6 +32,7 @@ std::expected<bool, Error> App::claimSingleInstance() {
 void App::servePageServices() {
   auto* registry = dynamic_cast<binding::Manager*>(bindingManager_.get());
   if (!registry) return;
+  runtime::ServePageCalls(*registry, *runtime_);  // the clipboard, notifications and tray
   registry->AddInternalGroup(
       "Menu", [menu = &runtime_->Menu](const std::string& command, const std::string& data) {
         if (command == "Set") return interfaces::CallResult{std::nullopt, menu->SetJSON(data)};

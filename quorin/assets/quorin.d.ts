@@ -20,6 +20,74 @@ declare namespace quorin {
     OpenFile(path: string): Promise<void>;
   }
 
+  /** The desktop's clipboard, as text. Rejects in the bridge build, which has no window. */
+  interface Clipboard {
+    SetText(text: string): Promise<void>;
+    /** "" when the clipboard is empty; rejects when it holds something else than text. */
+    Text(): Promise<string>;
+  }
+
+  interface NotificationAction {
+    /** Comes back in the event "quorin:notification:action" (id, actionID). */
+    id: string;
+    label: string;
+  }
+
+  interface Notification {
+    title: string;
+    body?: string;
+    /** A theme's icon name or a file's absolute path. */
+    icon?: string;
+    actions?: NotificationAction[];
+    /** Milliseconds; -1 (the default): the service decides, 0: until dismissed. */
+    timeout?: number;
+  }
+
+  /**
+   * Desktop notifications. The user's choice arrives as the event "quorin:notification:action"
+   * with the id and the action's id ("default": the notification itself was clicked), and its
+   * closing as "quorin:notification:closed" with the id and the reason (1 expired, 2 dismissed,
+   * 3 closed by a call, 4 other).
+   */
+  interface Notifications {
+    /** Resolves with the notification's id; rejects when the desktop has no notification service. */
+    Send(title: string, body?: string): Promise<number>;
+    Send(notification: Notification): Promise<number>;
+    Close(id: number): Promise<void>;
+  }
+
+  interface TrayMenuItem {
+    /** Comes back in the event "quorin:tray:menu"; missing: the label. */
+    id?: string;
+    /** An underscore before a letter marks its access key. */
+    label?: string;
+    enabled?: boolean;
+    separator?: boolean;
+    /** A submenu. */
+    items?: TrayMenuItem[];
+  }
+
+  interface TrayIcon {
+    /** A theme's icon name or a file's absolute path. */
+    icon: string;
+    tooltip?: string;
+    title?: string;
+    menu?: TrayMenuItem[];
+  }
+
+  /**
+   * The icon in the desktop's tray. A chosen menu item arrives as the event "quorin:tray:menu"
+   * with its id, a click on the icon as "quorin:tray:activate" with x and y.
+   */
+  interface Tray {
+    /** Shows the icon or changes it; rejects when the desktop has no tray host. */
+    Show(icon: TrayIcon): Promise<void>;
+    SetIcon(icon: string): Promise<void>;
+    SetTooltip(tooltip: string): Promise<void>;
+    SetMenu(menu: TrayMenuItem[]): Promise<void>;
+    Hide(): Promise<void>;
+  }
+
   /**
    * Named events, both ways. Page listeners hear every event, also those the page emitted itself,
    * once the backend's event hub passes them back.
@@ -99,6 +167,9 @@ declare namespace quorin {
     Browser: Browser;
     Events: Events;
     Store: { New: StoreConstructor };
+    Clipboard: Clipboard;
+    Notifications: Notifications;
+    Tray: Tray;
     Menu: Menu;
     _: Internals;
     // True once the backend's functions are in place; a "quorin:ready" event on the window says

@@ -209,6 +209,38 @@
     OpenFile: function (path) { return makeCall('.quorin.Browser.OpenFile', path); },
   };
 
+  // ---- Clipboard, notifications, tray ---------------------------------------------------------
+
+  // Internal calls like Browser's: the one argument as it is (a text, a number or an object),
+  // none for the commands that take nothing.
+  function desktopCall(group, command) {
+    return function (argument) { return makeCall('.quorin.' + group + '.' + command, argument); };
+  }
+
+  var Clipboard = {
+    SetText: function (text) { return makeCall('.quorin.Clipboard.SetText', String(text)); },
+    Text: function () { return makeCall('.quorin.Clipboard.Text'); },
+  };
+
+  var Notifications = {
+    // Send(title, body) or Send({title, body, icon, actions, timeout}); resolves with the id.
+    Send: function (title, body) {
+      var notification = title !== null && typeof title === 'object'
+        ? title
+        : { title: String(title), body: body == null ? '' : String(body) };
+      return makeCall('.quorin.Notifications.Send', notification);
+    },
+    Close: desktopCall('Notifications', 'Close'),
+  };
+
+  var Tray = {
+    Show: desktopCall('Tray', 'Show'),
+    SetIcon: desktopCall('Tray', 'SetIcon'),
+    SetTooltip: desktopCall('Tray', 'SetTooltip'),
+    SetMenu: desktopCall('Tray', 'SetMenu'),
+    Hide: function () { return makeCall('.quorin.Tray.Hide'); },
+  };
+
   // ---- Menu ---------------------------------------------------------------------------------
 
   // The window's menu bar from a description; the promise settles once the window shows it, or is
@@ -510,6 +542,9 @@
   window.quorin.Browser = Browser;
   window.quorin.Events = Events;
   window.quorin.Store = Store;
+  window.quorin.Clipboard = Clipboard;
+  window.quorin.Notifications = Notifications;
+  window.quorin.Tray = Tray;
   window.quorin.Menu = Menu;
   window.quorin._ = {
     NewBinding: newBinding,

@@ -10,6 +10,9 @@ Runtime::Runtime(interfaces::EventManager* events, interfaces::Renderer* rendere
       browser_(std::make_unique<runtime::Browser>()),
       fileSystem_(std::make_unique<runtime::FileSystem>()),
       store_(NewStoreProvider(*this)),
+      clipboard_(std::make_unique<runtime::Clipboard>(dynamic_cast<interfaces::Clipboard*>(renderer))),
+      notifications_(desktop::NewNotifications(events)),
+      tray_(desktop::NewTray(events)),
       menu_(std::make_unique<runtime::Menu>(renderer)),
       Events(*events_),
       Log(*log_),
@@ -18,6 +21,9 @@ Runtime::Runtime(interfaces::EventManager* events, interfaces::Renderer* rendere
       Browser(*browser_),
       FileSystem(*fileSystem_),
       Store(*store_),
+      Clipboard(*clipboard_),
+      Notifications(*notifications_),
+      Tray(*tray_),
       Menu(*menu_) {}
 
 std::unique_ptr<Runtime> NewRuntime(interfaces::EventManager* events, interfaces::Renderer* renderer) {

@@ -17,6 +17,8 @@
 
 #include "quorin/lib/interfaces/interfaces.h"
 #include "quorin/runtime/browser.h"
+#include "quorin/runtime/clipboard.h"
+#include "quorin/runtime/desktop.h"
 #include "quorin/runtime/dialog.h"
 #include "quorin/runtime/events.h"
 #include "quorin/runtime/filesystem.h"
@@ -42,6 +44,9 @@ struct Runtime {
   std::unique_ptr<runtime::Browser> browser_;
   std::unique_ptr<runtime::FileSystem> fileSystem_;
   std::unique_ptr<runtime::StoreProvider> store_;
+  std::unique_ptr<runtime::Clipboard> clipboard_;
+  std::unique_ptr<runtime::Notifications> notifications_;
+  std::unique_ptr<runtime::Tray> tray_;
   std::unique_ptr<runtime::Menu> menu_;
 
  public:
@@ -52,6 +57,11 @@ struct Runtime {
   runtime::Browser& Browser;
   runtime::FileSystem& FileSystem;
   runtime::StoreProvider& Store;
+  // The renderer's clipboard, when it has one (the native window does, the bridge does not).
+  runtime::Clipboard& Clipboard;
+  // Over the session bus; they connect on their first use.
+  runtime::Notifications& Notifications;
+  runtime::Tray& Tray;
   // The window's menu bar (an error without a native window).
   runtime::Menu& Menu;
 };

@@ -183,6 +183,34 @@ describe('calls', () => {
     await page.close();
   });
 
+  test('Clipboard, Notifications and Tray calls send their one argument, or none', async () => {
+    const page = await loadedPage();
+    const action = { id: 'open', label: 'Öffnen' };
+    const icon = { icon: 'mail-unread', tooltip: '3 ✉', menu: [{ id: 'quit', label: 'Quit' }, { separator: true }] };
+    for (const [group, member, args, data] of [
+      ['Clipboard', 'SetText', ['grüße ✓'], '"grüße ✓"'],
+      ['Clipboard', 'SetText', [42], '"42"'],
+      ['Clipboard', 'Text', [], undefined],
+      ['Notifications', 'Send', ['Title', 'Body'], '{"title":"Title","body":"Body"}'],
+      ['Notifications', 'Send', ['Title only'], '{"title":"Title only","body":""}'],
+      ['Notifications', 'Send', [{ title: 'T', actions: [action] }], JSON.stringify({ title: 'T', actions: [action] })],
+      ['Notifications', 'Close', [41], '41'],
+      ['Tray', 'Show', [icon], JSON.stringify(icon)],
+      ['Tray', 'SetIcon', ['/opt/app/tray.png'], '"/opt/app/tray.png"'],
+      ['Tray', 'SetTooltip', ['idle'], '"idle"'],
+      ['Tray', 'SetMenu', [[]], '[]'],
+      ['Tray', 'Hide', [], undefined],
+    ]) {
+      await clearSent(page);
+      await page.evaluate(([g, m, a]) => { window.quorin[g][m](...a); }, [group, member, args]);
+      const message = JSON.parse((await sentTexts(page))[0]);
+      const bindingName = `.quorin.${group}.${member}`;
+      assert.ok(message.callbackID.startsWith(bindingName + '-'), message.callbackID);
+      assert.deepEqual(message.payload, data === undefined ? { bindingName } : { bindingName, data }, bindingName);
+    }
+    await page.close();
+  });
+
   test('Menu.Set sends the description as it is', async () => {
     const page = await loadedPage();
     const menu = [{ label: 'File', items: [{ id: 'save', label: 'Save', accelerator: 'Ctrl+S' }] }];

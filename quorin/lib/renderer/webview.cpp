@@ -1,5 +1,6 @@
 #include "quorin/lib/renderer/webview.h"
 
+#include <chrono>
 #include <ctime>
 #include <mutex>
 #include <random>
@@ -12,6 +13,7 @@
 #include "quorin/lib/core/value.h"
 #include "quorin/lib/renderer/colour.h"
 #include "quorin/lib/renderer/page_scripts.h"
+#include "quorin/lib/renderer/webview/clipboard.h"
 #include "quorin/lib/renderer/webview/webview.h"
 #include "quorin/lib/renderer/window_size.h"
 
@@ -411,6 +413,51 @@ void WebView::Close() {
 
 void WebView::focus() {
   post([this] { window_->Focus(); });
+}
+
+namespace {
+// The owner of the clipboard may be another program that never answers.
+constexpr std::chrono::seconds kClipboardPatience{5};
+}  // namespace
+
+Error WebView::SetText(const std::string& text) {
+  if (!window_) return Error("the clipboard needs the window, and there is none");
+  if (std::this_thread::get_id() == mainThread_) {
+    webview::SetClipboardText(text);
+  } else {
+    post([text] { webview::SetClipboardText(text); });
+  }
+  return {};
+}
+
+std::expected<std::string, Error> WebView::Text() {
+  if (!window_) return std::unexpected(Error("the clipboard needs the window, and there is none"));
+  if (std::this_thread::get_id() == mainThread_) {
+    return webview::ReadClipboardTextHere(kClipboardPatience);
+  }
+  struct Answer {
+    std::mutex mu;
+    std::condition_variable arrived;
+    bool done = false;
+    std::expected<std::string, Error> text;
+  };
+  auto answer = std::make_shared<Answer>();
+  post([answer] {
+    webview::ReadClipboardText([answer](std::expected<std::string, Error> text) {
+      {
+        std::lock_guard lock(answer->mu);
+        answer->text = std::move(text);
+        answer->done = true;
+      }
+      answer->arrived.notify_all();
+    });
+  });
+  std::unique_lock lock(answer->mu);
+  // The answer may never come: the window closed before the read ran, or the owner is silent.
+  if (!answer->arrived.wait_for(lock, kClipboardPatience, [&] { return answer->done; })) {
+    return std::unexpected(Error("the clipboard's owner did not answer"));
+  }
+  return std::move(answer->text);
 }
 
 Error WebView::SetMenu(const interfaces::Menu& menu) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "quorin/lib/interfaces/clipboard.h"
 #include "quorin/lib/interfaces/interfaces.h"
 #include "quorin/lib/logger/custom.h"
 #include "quorin/lib/renderer/script_queue.h"
@@ -31,6 +33,7 @@ struct PageEvent;
 }
 
 class WebView final : public interfaces::Renderer,
+                      public interfaces::Clipboard,
                       public interfaces::MenuBar,
                       public interfaces::WindowPresenter {
  public:
@@ -53,6 +56,11 @@ class WebView final : public interfaces::Renderer,
   void SetMinSize(int width, int height) override;
   void SetTitle(const std::string& title) override;
   void UnFullscreen() override;
+
+  // The desktop's clipboard, through the window's toolkit. Any thread: the work is the main
+  // thread's, which runs it in order with the other window work posted before.
+  Error SetText(const std::string& text) override;
+  std::expected<std::string, Error> Text() override;
 
   // Any thread. Waits for the main thread, or returns an error once the window has closed.
   Error SetMenu(const interfaces::Menu& menu) override;

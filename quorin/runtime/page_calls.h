@@ -1,0 +1,15 @@
+#pragma once
+// The page's door to the runtime's desktop services: the internal calls
+// ".quorin.Clipboard.<Command>", ".quorin.Notifications.<Command>" and ".quorin.Tray.<Command>"
+// that window.quorin's Clipboard, Notifications and Tray make. Each call's data is the JSON text of
+// its one argument (a text, a number or an object with the lower-case keys of the page's typings).
+
+#include "quorin/lib/binding/manager.h"
+#include "quorin/runtime/runtime.h"
+
+namespace quorin::runtime {
+
+// Before the registry starts. `rt` must outlive the registry's calls.
+void ServePageCalls(binding::Manager& registry, Runtime& rt);
+
+}  // namespace quorin::runtime
