@@ -15,7 +15,11 @@
 # BENCH_WORKLOADS (subset, e.g. "W1 W4"), BENCH_SKIP_BRIDGE=1, BENCH_OUT (raw results folder),
 # BENCH_MECHANISM=1 (also runs W2 and W4 on the raw baseline with each evaluation waited for,
 # "raw_wait", and with queued scripts joined into one waited evaluation, "raw_batch"; and W1 with
-# each answer sent as the message's reply instead of a script, "raw_reply").
+# each answer sent as the message's reply instead of a script, "raw_reply"),
+# BENCH_SKIP_EMBED=1 (leaves out the embedding of a 50 MiB folder).
+# W7 is a front-end of files (bench/folder): the framework shows it embedded (quorin_embed_assets),
+# the raw baseline from its folder by file://, and "inline" is the framework with the same code
+# inlined into the data address.
 set -euo pipefail
 export LC_ALL=C
 
@@ -23,7 +27,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
 build="${BENCH_BUILD:-$root/build}"
 reps="${1:-${BENCH_REPS:-3}}"
-workloads="${BENCH_WORKLOADS:-W1 W2 W3 W4 W5 W6 I1}"
+workloads="${BENCH_WORKLOADS:-W1 W2 W3 W4 W5 W6 W7 I1}"
 out="${BENCH_OUT:-$build/bench-results}"
 bin="$build/bench"
 
@@ -33,7 +37,7 @@ if [[ "${1:-}" == "--summary" ]]; then
   summary_only="$2"
 elif [[ "${1:-}" != "--inner" ]]; then
   rm -rf "$out" && mkdir -p "$out"
-  if ! cmake --build "$build" --target raw_baseline bench_app bench_bridge_app ws_echo ws_bench \
+  if ! cmake --build "$build" --target raw_baseline bench_app bench_bridge_app bench_folder_app ws_echo ws_bench \
       -j "$(nproc)" >"$out/build.log" 2>&1; then
     cat "$out/build.log" >&2
     exit 1
@@ -48,12 +52,14 @@ results="${summary_only:-$out/results.txt}"
 if [[ -z "$summary_only" ]]; then
   : >"$results"
 
-# run SIDE WORKLOAD PROGRAM: one process, its result line appended as "SIDE WORKLOAD {json}".
+# run SIDE WORKLOAD PROGRAM [ARGUMENT]: one process, its result line appended as
+# "SIDE WORKLOAD {json}"; the program is given ARGUMENT (default: the workload).
 run() {
-  local side="$1" workload="$2" program="$3" line
+  local side="$1" workload="$2" program="$3" argument="${4:-$2}" line
   local mode=nowait
   case "$side" in raw_wait) mode=wait ;; raw_batch) mode=batch ;; raw_reply) mode=reply ;; esac
-  line="$(RAW_EVAL_MODE="$mode" BENCH_T0="$EPOCHREALTIME" timeout 300 "$program" "$workload" 2>>"$out/$side.stderr" |
+  line="$(RAW_EVAL_MODE="$mode" BENCH_FOLDER="$bin/folder/frontend" BENCH_T0="$EPOCHREALTIME" \
+    timeout 300 "$program" "$argument" 2>>"$out/$side.stderr" |
     grep -m1 '^result ' || true)"
   if [[ -z "$line" || "$line" == *'"error"'* ]]; then
     echo "bench: $side $workload failed: ${line:-no result}" >&2
@@ -67,8 +73,16 @@ run() {
 for ((rep = 1; rep <= reps; rep++)); do
   for workload in $workloads; do
     pairs=1
-    [[ "$workload" == W5 ]] && pairs=3
+    [[ "$workload" == W5 || "$workload" == W7 ]] && pairs=3
     for ((pair = 0; pair < pairs; pair++)); do
+      if [[ "$workload" == W7 ]]; then
+        if (((rep + pair) % 2)); then
+          run raw W7 "$bin/raw_baseline"; run framework W7 "$bin/bench_folder_app"; run inline W7 "$bin/bench_folder_app" W7i
+        else
+          run inline W7 "$bin/bench_folder_app" W7i; run framework W7 "$bin/bench_folder_app"; run raw W7 "$bin/raw_baseline"
+        fi
+        continue
+      fi
       if (((rep + pair) % 2)); then
         run raw "$workload" "$bin/raw_baseline"; run framework "$workload" "$bin/bench_app"
       else
@@ -83,6 +97,23 @@ for ((rep = 1; rep <= reps; rep++)); do
     fi
   done
 done
+
+# The embedding of a folder of 3000 files, 50 MiB: the helper's script and the compilation of the
+# source it writes, as a build runs them.
+if [[ "${BENCH_SKIP_EMBED:-}" != 1 ]]; then
+  large="$out/large"
+  node "$here/folder/make_large.mjs" "$large/folder"
+  for ((rep = 1; rep <= reps; rep++)); do
+    rm -f "$large/assets.cpp" "$large/assets.o"
+    start="$EPOCHREALTIME"
+    cmake -DFOLDER="$large/folder" -DOUTPUT="$large/assets.cpp" -DDEPFILE="$large/assets.d" \
+      -DLABEL=bench_large -P "$root/cmake/QuorinEmbedAssets.cmake"
+    c++ -std=c++23 -I"$root" -c "$large/assets.cpp" -o "$large/assets.o"
+    end="$EPOCHREALTIME"
+    echo "embed E1 {\"seconds\":$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')}" >>"$results"
+  done
+  rm -rf "$large"
+fi
 
 if [[ "${BENCH_SKIP_BRIDGE:-}" != 1 ]]; then
   free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])' 2>/dev/null ||
@@ -154,7 +185,7 @@ declare -A medians
 # figure NAME WORKLOAD KEY UNIT SCALE: prints both sides' figures and keeps their medians.
 figure() {
   local name="$1" workload="$2" key="$3" unit="$4" scale="$5" side list
-  for side in raw framework raw_wait raw_batch raw_reply; do
+  for side in raw framework raw_wait raw_batch raw_reply inline embed; do
     list="$(values "$side" "$workload" "$key" "$scale")"
     [[ -z "$list" ]] && continue
     medians["$side.$name"]="$(median <<<"$list")"
@@ -168,11 +199,11 @@ ratio() {
 }
 
 # most runs of one side of a workload: W5's apart, since it runs three per repetition
-count_runs() { awk -v w5="$1" '($2 == "W5") == w5 { n[$1 " " $2]++ } END { for (k in n) if (n[k] > m) m = n[k]; print m + 0 }' "$results"; }
+count_runs() { awk -v w5="$1" '($2 == "W5" || $2 == "W7") == w5 { n[$1 " " $2]++ } END { for (k in n) if (n[k] > m) m = n[k]; print m + 0 }' "$results"; }
 reps="$(count_runs 0)"
 w5_runs="$(count_runs 1)"
 runs="$reps repetitions"
-((w5_runs > 0)) && runs+=" (W5: $w5_runs runs)"
+((w5_runs > 0)) && runs+=" (W5, W7: $w5_runs runs)"
 echo "# $(date -u +%Y-%m-%dT%H:%MZ) $(uname -m) $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $runs"
 figure W1.rate W1 rate calls/s 1
 figure W1.cpu_per_call W1 cpu_us_per_op us 1
@@ -196,6 +227,8 @@ figure W5.cpu W5 cpu_total_ms ms 1
 figure W6.seconds W6 seconds s 1
 figure W6.rss_ui W6 rss_ui_kib MiB 0.0009765625
 figure W6.rss_web W6 rss_web_kib MiB 0.0009765625
+figure W7.first_call W7 first_call_ms ms 1
+figure E1.embed E1 seconds s 1
 figure I1.cpu I1 cpu_ms ms 1
 figure I1.switches I1 switches switches 1
 figure B1.sequential B1c1 rate round-trips/s 1
@@ -203,9 +236,12 @@ figure B1.clients50 B1c50 rate round-trips/s 1
 figure B3.payload B3 mib_s MiB/s 1
 for name in W1.rate W1.cpu_per_call W1.p50 W1.p99 W2.rate W2.cpu_per_call W3.rate W3.cpu_per_round \
             W4.rate W4.cpu_per_event W5.ready W5.first_call W5.rss_ui W5.rss_web W5.rss_sum W5.cpu \
-            I1.cpu I1.switches W6.seconds W6.rss_ui B1.sequential B1.clients50 B3.payload; do
+            I1.cpu I1.switches W6.seconds W6.rss_ui W7.first_call B1.sequential B1.clients50 B3.payload; do
   ratio "$name"
 done
+# The front-end inlined into the data address, against the same from file://.
+f="${medians[inline.W7.first_call]:-}" r="${medians[raw.W7.first_call]:-}"
+[[ -n "$f" && -n "$r" ]] && awk -v f="$f" -v r="$r" 'BEGIN { if (r != 0) printf "ratio W7.first_call.inline %.3g\n", f / r }'
 # W6's peak beyond start-up's (W5), in copies of its 16 MiB text held at once.
 for side in raw framework; do
   f="${medians[$side.W6.rss_ui]:-}" r="${medians[$side.W5.rss_ui]:-}"

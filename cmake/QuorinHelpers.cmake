@@ -129,6 +129,38 @@ function(quorin_embed_frontend)
   endif()
 endfunction()
 
+# quorin_embed_assets(<target> <folder> [DEPENDS <targets>...])
+# Embeds every file of <folder> (a front-end build's output: index.html, its chunks, images,
+# fonts, WebAssembly) into <target>, which then defines
+#   const quorin::files::EmbeddedFolder& quorin::EmbeddedAssets();   (quorin/config/config.h)
+# for AppConfig.Assets. The files are read by the assembler at build time and served from the
+# program's read-only data; the folder is read again whenever one of its files changes, is added
+# or is removed. DEPENDS names the targets that write the folder (a Vite build), which may then
+# not exist until they have run. One folder per executable.
+set(QUORIN_HELPERS_DIR "${CMAKE_CURRENT_LIST_DIR}")
+function(quorin_embed_assets target folder)
+  cmake_parse_arguments(Q "" "" "DEPENDS" ${ARGN})
+  get_filename_component(folder "${folder}" ABSOLUTE)
+  string(MAKE_C_IDENTIFIER "quorin_assets_${target}" label)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/quorin_assets/${target}")
+  set(out "${dir}/assets.cpp")
+  set(depfile_option "")
+  if(CMAKE_GENERATOR MATCHES "Ninja|Makefiles")
+    set(depfile_option DEPFILE "${dir}/assets.d")
+  endif()
+  add_custom_command(OUTPUT "${out}"
+    COMMAND "${CMAKE_COMMAND}" "-DFOLDER=${folder}" "-DOUTPUT=${out}" "-DDEPFILE=${dir}/assets.d"
+      "-DLABEL=${label}" -P "${QUORIN_HELPERS_DIR}/QuorinEmbedAssets.cmake"
+    DEPENDS "${QUORIN_HELPERS_DIR}/QuorinEmbedAssets.cmake" ${Q_DEPENDS}
+    ${depfile_option}
+    COMMENT "Embedding the files of ${folder} into ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${out}")
+  # The table's type only; the target need not link quorin for it.
+  set_source_files_properties("${out}" PROPERTIES
+    INCLUDE_DIRECTORIES "$<TARGET_PROPERTY:quorin::files,INTERFACE_INCLUDE_DIRECTORIES>")
+endfunction()
+
 # quorin_typescript(TARGET <executable> OUTPUT <file.d.ts>)
 # Writes, at build time, the typed TypeScript declarations of what <executable> binds: every
 # function and method under window.backend with its parameter and result types, and the records

@@ -160,6 +160,7 @@ install(FILES
   "${PROJECT_BINARY_DIR}/quorinConfig.cmake"
   "${PROJECT_BINARY_DIR}/quorinConfigVersion.cmake"
   "${PROJECT_SOURCE_DIR}/cmake/QuorinHelpers.cmake"
+  "${PROJECT_SOURCE_DIR}/cmake/QuorinEmbedAssets.cmake"
   "${PROJECT_SOURCE_DIR}/cmake/QuorinPackage.cmake"
   "${PROJECT_SOURCE_DIR}/cmake/QuorinDev.cmake"
   "${PROJECT_SOURCE_DIR}/cmake/QuorinWebKit.cmake"

@@ -11,7 +11,7 @@ seconds="${1:-${FUZZ_SECONDS:-60}}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
 build="${FUZZ_BUILD:-$root/build-fuzz}"
-targets="${FUZZ_TARGETS:-ipc_message binding_call flags colour style_text admission bridge_frames json_read}"
+targets="${FUZZ_TARGETS:-ipc_message binding_call flags colour style_text admission bridge_frames json_read request_path}"
 jobs="${FUZZ_JOBS:-0}"
 
 generator=()

@@ -74,9 +74,32 @@ void SetWaitingFromEnvironment() {
   quorin::SetWaiting(waiting);
 }
 
+#ifdef BENCH_FOLDER_APP
+namespace bench::embedded {
+std::string_view InlineHTML();
+}
+#endif
+
 int main(int argc, char** argv) {
   SetWaitingFromEnvironment();
   std::string js;
+  quorin::config::AppConfig config{
+      .Width = 1024,
+      .Height = 768,
+      .Title = "quorin bench",
+      .Colour = "#131313",
+  };
+#ifdef BENCH_FOLDER_APP
+  // W7: the front-end as a folder of files; W7i: the same inlined into the data address.
+  const std::string_view form = argc > 1 ? argv[1] : "";
+  if (form == "W7") config.Assets = &quorin::EmbeddedAssets();
+  if (form == "W7i") config.HTML = std::string(bench::embedded::InlineHTML());
+  if (form != "W7" && form != "W7i") {
+    std::fprintf(stderr, "usage: bench_folder_app W7|W7i\n");
+    return 2;
+  }
+  js = *bench::WorkloadScript("W7");
+#else
   if (argc > 1 && argv[1][0] != '-') {
     const auto workload = bench::WorkloadScript(argv[1]);
     if (!workload) {
@@ -86,14 +109,10 @@ int main(int argc, char** argv) {
     js = *workload;
     if (std::string_view(argv[1]) == "W1") bench::RecordCallTimes();
   }
+#endif
+  config.JS = js;
   Bench bench;
-  auto app = quorin::app::CreateApp({
-      .Width = 1024,
-      .Height = 768,
-      .Title = "quorin bench",
-      .JS = js,
-      .Colour = "#131313",
-  });
+  auto app = quorin::app::CreateApp(config);
   // The application knows that basic returns at once: its calls need no task of their own.
   // BENCH_BRIEF=0 runs them on tasks, as any other call.
   const char* brief = std::getenv("BENCH_BRIEF");

@@ -244,7 +244,7 @@ gboolean OnTimeout(gpointer data) {
 int main(int argc, char** argv) {
   const auto workload = bench::WorkloadScript(argc > 1 ? argv[1] : "");
   if (!workload) {
-    std::fprintf(stderr, "usage: raw_baseline W1|W2|W3|W4|W5|W6|I1\n");
+    std::fprintf(stderr, "usage: raw_baseline W1|W2|W3|W4|W5|W6|W7|I1\n");
     return 2;
   }
   if (std::string_view(argv[1]) == "W1") bench::RecordCallTimes();
@@ -292,14 +292,28 @@ int main(int argc, char** argv) {
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
   h.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
   g_signal_connect(h.view, "load-changed", G_CALLBACK(OnLoadChanged), &h);
+  // W7: the front-end of files from its folder (BENCH_FOLDER), the least a program does to show
+  // one: file:// with the module scripts of that folder allowed.
+  std::string address = PageAddress();
+  if (std::string_view(argv[1]) == "W7") {
+    const char* folder = std::getenv("BENCH_FOLDER");
+    if (folder == nullptr) {
+      std::fprintf(stderr, "raw_baseline: W7 needs BENCH_FOLDER\n");
+      return 2;
+    }
+    gchar* absolute = g_canonicalize_filename(folder, nullptr);  // the folder may be relative
+    address = std::string("file://") + absolute + "/index.html";
+    g_free(absolute);
+    webkit_settings_set_allow_file_access_from_file_urls(webkit_web_view_get_settings(h.view), TRUE);
+  }
   g_signal_connect_swapped(window, "destroy", G_CALLBACK(g_main_loop_quit), h.loop);
 #if QUORIN_WEBKIT_API >= 60
   gtk_window_set_child(GTK_WINDOW(window), GTK_WIDGET(h.view));
-  webkit_web_view_load_uri(h.view, PageAddress().c_str());
+  webkit_web_view_load_uri(h.view, address.c_str());
   gtk_window_present(GTK_WINDOW(window));
 #else
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(h.view));
-  webkit_web_view_load_uri(h.view, PageAddress().c_str());
+  webkit_web_view_load_uri(h.view, address.c_str());
   gtk_widget_show_all(window);
 #endif
   g_timeout_add_seconds(180, OnTimeout, &h);

@@ -172,7 +172,14 @@ declare namespace quorin {
     Tray: Tray;
     Menu: Menu;
     _: Internals;
+    // True once the backend's functions are in place; a "quorin:ready" event on the window says
+    // so too (a page made of files runs before the runtime).
+    ready?: boolean;
   }
+}
+
+interface WindowEventMap {
+  "quorin:ready": Event;
 }
 
 interface Window {

@@ -251,12 +251,23 @@
 
   // ---- Bindings -----------------------------------------------------------------------------
 
+  // For a page whose policy refuses the compiler (no 'unsafe-eval'): the form of a name, and the
+  // words that are never one, as the compiler would judge them in a sloppy-mode function.
+  var identifierForm = /^[\p{ID_Start}$_][\p{ID_Continue}$\u200C\u200D]*$/u;
+  var keywords = ['break', 'case', 'catch', 'class', 'const', 'continue', 'debugger', 'default',
+    'delete', 'do', 'else', 'enum', 'export', 'extends', 'false', 'finally', 'for', 'function', 'if',
+    'import', 'in', 'instanceof', 'new', 'null', 'return', 'super', 'switch', 'this', 'throw',
+    'true', 'try', 'typeof', 'var', 'void', 'while', 'with'];
+
   function isValidIdentifier(name) {
     try {
       // Compiled only, never run.
       new Function('var ' + name);
       return true;
     } catch (e) {
+      if (e instanceof EvalError) {
+        return identifierForm.test(name) && keywords.indexOf(name) < 0;
+      }
       return false;
     }
   }
@@ -381,6 +392,12 @@
   }
 
   function notify(name, data) {
+    // A page made of files runs its own scripts before this runtime exists: it learns that the
+    // backend's functions are in place from window.quorin.ready and this event on its window.
+    if (name === 'quorin:ready') {
+      window.quorin.ready = true;
+      window.dispatchEvent(new Event('quorin:ready'));
+    }
     if (!listeners.has(name)) {
       return;
     }
@@ -472,6 +489,10 @@
 
   function addScript(script, event) {
     var element = document.createElement('script');
+    // A page of files may have a policy against inline scripts; the window's nonce passes it.
+    if (window.quorinNonce) {
+      element.nonce = window.quorinNonce;
+    }
     element.text = script;
     // An error in the script goes to window.onerror; appendChild itself does not throw, so the
     // confirmation below is sent either way.
@@ -484,6 +505,9 @@
   function injectCSS(css) {
     var element = document.createElement('style');
     element.setAttribute('type', 'text/css');
+    if (window.quorinNonce) {
+      element.nonce = window.quorinNonce;
+    }
     if (element.styleSheet) {
       element.styleSheet.cssText = css;
     } else {

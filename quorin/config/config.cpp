@@ -36,6 +36,9 @@ Error Config::merge(const config::AppConfig& given) {
   MergeText(Colour, given.Colour);
   MergeText(HTML, given.HTML);
   MergeText(JS, given.JS);
+  MergeText(AssetDirectory, given.AssetDirectory);
+  MergeText(ContentSecurityPolicy, given.ContentSecurityPolicy);
+  if (given.Assets) Assets = given.Assets;
   MergeText(SingleInstanceID, given.SingleInstanceID);
   if (!given.AllowedOrigins.empty()) AllowedOrigins = given.AllowedOrigins;
   MergeNumber(Width, given.Width);
@@ -49,6 +52,7 @@ Error Config::merge(const config::AppConfig& given) {
   // Switches have no "not set" value, so the given record decides them.
   Resizable = given.Resizable;
   DisableInspector = given.DisableInspector;
+  HistoryFallback = given.HistoryFallback;
   HardwareAcceleration = given.HardwareAcceleration;
   AcceptDroppedFiles = given.AcceptDroppedFiles;
   return {};

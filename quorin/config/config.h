@@ -41,6 +41,18 @@ struct AppConfig {
   // loaded again ("quorin:page-restarted" with the reason "unresponsive"). 0 (the default): the
   // window waits for the page.
   int RestartUnresponsivePageAfterMs = 0;
+  // The page as a folder of files instead of HTML: the folder's index.html, with its scripts,
+  // stylesheets, images, fonts and modules, served under the framework's own scheme as a web
+  // server would. AssetDirectory is a folder on disk (debug builds, tests, tools) and wins over
+  // Assets, a folder embedded by quorin_embed_assets (&quorin::EmbeddedAssets()). Neither (the
+  // default): the page is HTML, as a data address.
+  std::string AssetDirectory = {};
+  const files::EmbeddedFolder* Assets = nullptr;
+  // A page address under the folder that names no file (a route of the page's own history)
+  // gets index.html instead of 404.
+  bool HistoryFallback = false;
+  // Sent with every file of the folder; empty: none.
+  std::string ContentSecurityPolicy = {};
   // The page is drawn without the GPU unless this is set: the window starts sooner and its
   // processes take less memory. Set it for pages with WebGL, video or heavy 3D transforms.
   bool HardwareAcceleration = false;
@@ -89,6 +101,9 @@ class Config final : public AppConfig, public interfaces::AppConfig {
   int GetWidth() const override { return Width; }
   std::vector<std::string> GetAllowedOrigins() const override { return AllowedOrigins; }
   int GetRestartUnresponsivePageAfterMs() const override { return RestartUnresponsivePageAfterMs; }
+  interfaces::PageFolder GetPageFolder() const override {
+    return {AssetDirectory, Assets, HistoryFallback, ContentSecurityPolicy};
+  }
   bool GetHardwareAcceleration() const override { return HardwareAcceleration; }
   int GetWebProcessMemoryLimitMiB() const override { return WebProcessMemoryLimitMiB; }
   bool GetAcceptDroppedFiles() const override { return AcceptDroppedFiles; }
@@ -105,3 +120,11 @@ std::expected<std::unique_ptr<Config>, Error> newConfig(const AppConfig* given =
 std::string HTMLDataURL(std::string_view html);
 
 }  // namespace quorin::config
+
+namespace quorin {
+
+// The folder that quorin_embed_assets put into the program, for AppConfig.Assets; defined by the
+// source that helper generates, so only a program that embeds a folder has it.
+const files::EmbeddedFolder& EmbeddedAssets();
+
+}  // namespace quorin

@@ -461,6 +461,23 @@ describe('NewBinding', () => {
     await page.close();
   });
 
+  // A page whose policy has no 'unsafe-eval' (a folder of files with its own policy): the
+  // compiler refuses every text, and the names are judged by their form alone.
+  test('judges names the same where the page refuses to compile text', async () => {
+    const page = await loadedPage(() => {
+      window.Function = function () { throw new EvalError('Refused to evaluate a string as JavaScript'); };
+    });
+    const results = await page.evaluate(() => ['main.Checks.Report', 'main.café', 'main.my-obj.fn', 'main.obj.1fn',
+      'main.if', 'main.let'].map((name) => {
+      window.backend = {};
+      const e = window.quorin._.NewBinding(name);
+      return e ? e.message : Object.keys(window.backend)[0];
+    }));
+    assert.deepEqual(results, ['Checks', 'café', 'my-obj is not a valid javascript identifier.',
+      '1fn is not a valid javascript identifier.', 'if is not a valid javascript identifier.', 'let']);
+    await page.close();
+  });
+
   test('a "__proto__" segment stays inside window.backend', async () => {
     const page = await loadedPage();
     const leaked = await page.evaluate(() => {

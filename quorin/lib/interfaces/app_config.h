@@ -4,7 +4,22 @@
 #include <string>
 #include <vector>
 
+namespace quorin::files {
+struct EmbeddedFolder;
+}
+
 namespace quorin::interfaces {
+
+// The application's page as a folder of files, served under the framework's own scheme in the
+// window and at "/" by the bridge. Neither folder given: the page is the HTML text.
+struct PageFolder {
+  std::string directory;                            // on disk; wins over the embedded one
+  const files::EmbeddedFolder* embedded = nullptr;  // quorin_embed_assets
+  bool historyFallback = false;  // a page address without a file gets index.html
+  std::string contentSecurityPolicy;
+
+  bool given() const { return !directory.empty() || embedded != nullptr; }
+};
 
 class AppConfig {
  public:
@@ -30,6 +45,7 @@ class AppConfig {
   // Milliseconds the page may stay unresponsive before the window ends its web process and loads
   // it again; 0: never.
   virtual int GetRestartUnresponsivePageAfterMs() const { return 0; }
+  virtual PageFolder GetPageFolder() const { return {}; }
   // Whether the page is drawn with the GPU; off unless the application asks.
   virtual bool GetHardwareAcceleration() const { return false; }
   // The web process's memory limit in MiB; 0: the engine's own rule.

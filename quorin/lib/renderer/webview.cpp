@@ -60,6 +60,12 @@ Error WebView::Initialise(interfaces::AppConfig* config, interfaces::IPCManager*
   webview::WindowSettings settings;
   settings.Title = config->GetTitle();
   settings.Address = config->GetHTML();
+  if (const interfaces::PageFolder folder = config->GetPageFolder(); folder.given()) {
+    settings.Files = files::NewSite(folder.directory, folder.embedded,
+                                    {folder.historyFallback, folder.contentSecurityPolicy});
+    log_->Infof("Showing the application's folder of files (%s)",
+                folder.directory.empty() ? "embedded" : folder.directory.c_str());
+  }
   settings.Width = size.width;
   settings.Height = size.height;
   settings.Resizable = config->GetResizable();
@@ -224,7 +230,7 @@ void WebView::startPage() {
   if (auto css = config_->GetCSS(); !css.empty()) {
     log_->DebugFields("Inject User CSS", {{"css", excerpt(css)}});
     injectCSS(std::move(css));
-  } else {
+  } else if (!config_->GetPageFolder().given()) {  // a folder of files brings its own styles
     std::string_view defaultCSS = assets::DefaultCSS();
     // Half a megabyte: the line is only built when it is written.
     if (log_->DebugEnabled()) {

@@ -62,6 +62,13 @@ Error Bridge::Run() {
   }
 
   server_->SetPageFiles(NewPageFiles(appConfig_ != nullptr ? appConfig_->GetColour() : std::string()));
+  if (appConfig_ != nullptr) {
+    if (const interfaces::PageFolder folder = appConfig_->GetPageFolder(); folder.given()) {
+      // Without the page's policy: the bridge client evaluates what the backend sends, which a
+      // policy for the window would refuse.
+      server_->SetSite(files::NewSite(folder.directory, folder.embedded, {folder.historyFallback, ""}));
+    }
+  }
   if (auto err = server_->Listen(*address, std::move(policy))) log_->Fatal(err.message());
   if (!address->loopback) {
     log_->Warnf("Listening on %s, reachable from other machines: any page that can reach it may call "

@@ -8,7 +8,9 @@
 
 #include "quorin/lib/renderer/bridge/server.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -50,6 +52,18 @@ std::string AddressText(const tcp::endpoint& endpoint) {
 
 class ServerImpl;
 
+// An HTML page of the application with the bridge client as its first script.
+std::string WithBridgeClient(std::string_view html) {
+  constexpr std::string_view kClient =
+      "<script src=\"/quorin/bridge_client.js\" data-address=\"/bridge\"></script>";
+  std::string lower(html.substr(0, std::min<std::size_t>(html.size(), 4096)));
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::size_t at = lower.find("<head");
+  at = at == std::string::npos ? std::string::npos : lower.find('>', at);
+  const std::size_t insert = at == std::string::npos ? 0 : at + 1;
+  return std::string(html.substr(0, insert)) + std::string(kClient) + std::string(html.substr(insert));
+}
+
 // One accepted socket until its request has been answered or its upgrade completed.
 class HttpPeer final : public std::enable_shared_from_this<HttpPeer> {
  public:
@@ -73,6 +87,8 @@ class HttpPeer final : public std::enable_shared_from_this<HttpPeer> {
   void Respond(http::status status, std::string body,
                std::string_view content_type = "text/plain; charset=utf-8");
   void ServeFile(const http::request<http::string_body>& request, const PageFile& file);
+  void ServeSite(const http::request<http::string_body>& request, const files::Site& site);
+  bool HostAdmitted(const http::request<http::string_body>& request);
   void Upgrade(http::request<http::string_body> request);
   void OnUpgraded(beast::error_code ec);
 
@@ -147,6 +163,7 @@ class ServerImpl final : public Server {
   }
 
   void SetPageFiles(PageFiles files) override { files_ = std::move(files); }
+  void SetSite(std::shared_ptr<const files::Site> site) override { site_ = std::move(site); }
 
   std::uint16_t Port() const override { return port_; }
 
@@ -157,6 +174,7 @@ class ServerImpl final : public Server {
     const auto it = files_.find(std::string(path));
     return it == files_.end() ? nullptr : &it->second;
   }
+  const files::Site* site() const { return site_.get(); }
   bool stopping() const { return stopping_; }
 
   void TrackPeer(const std::shared_ptr<HttpPeer>& peer) { peers_[peer.get()] = peer; }
@@ -242,6 +260,7 @@ class ServerImpl final : public Server {
   std::vector<std::unique_ptr<tcp::acceptor>> acceptors_;
   AdmissionPolicy policy_;
   PageFiles files_;
+  std::shared_ptr<const files::Site> site_;
   std::atomic<std::uint16_t> port_{0};
   std::atomic<bool> stop_requested_{false};
 
@@ -287,6 +306,10 @@ void HttpPeer::OnRequest(beast::error_code ec) {
     return;
   }
   if (target != kEndpointPath) {
+    if (const files::Site* site = server_->site()) {
+      ServeSite(request, *site);
+      return;
+    }
     Respond(http::status::not_found, "404 page not found\n");
     return;
   }
@@ -339,7 +362,7 @@ void HttpPeer::OnUpgraded(beast::error_code ec) {
 
 // A page file goes to any page (a script or stylesheet element sends no Origin), but only under a
 // name that leads to this machine, as for the upgrade.
-void HttpPeer::ServeFile(const http::request<http::string_body>& request, const PageFile& file) {
+bool HttpPeer::HostAdmitted(const http::request<http::string_body>& request) {
   std::vector<std::string_view> hosts;
   for (const auto& field : request) {
     if (field.name() == http::field::host) hosts.push_back(View(field.value()));
@@ -347,13 +370,44 @@ void HttpPeer::ServeFile(const http::request<http::string_body>& request, const 
   if (const std::string refusal = CheckHostHeaders(hosts, server_->policy()); !refusal.empty()) {
     server_->log().Warnf("Refused request from %s: %s", remote_.c_str(), refusal.c_str());
     Respond(http::status::forbidden, "Forbidden\n");
-    return;
+    return false;
   }
+  return true;
+}
+
+void HttpPeer::ServeFile(const http::request<http::string_body>& request, const PageFile& file) {
+  if (!HostAdmitted(request)) return;
   if (request.method() != http::verb::get) {
     Respond(http::status::method_not_allowed, "Method Not Allowed\n");
     return;
   }
   Respond(http::status::ok, file.body, file.content_type);
+}
+
+// The application's files, as the window's scheme answers them; its pages get the bridge client
+// first, which connects back here.
+void HttpPeer::ServeSite(const http::request<http::string_body>& request, const files::Site& site) {
+  if (!HostAdmitted(request)) return;
+  const files::SiteAnswer answer =
+      site.Answer({View(request.method_string()), View(request.target()),
+                   View(request[http::field::range]), View(request[http::field::accept])});
+  std::string body(answer.body);
+  if (answer.status == 200 && answer.contentType.starts_with("text/html")) body = WithBridgeClient(body);
+  server_->ForgetPeer(this);
+  response_ = http::response<http::string_body>(static_cast<http::status>(answer.status), 11);
+  response_.set(http::field::content_type, answer.contentType);
+  for (const auto& [name, value] : answer.headers) response_.set(name, value);
+  response_.set(http::field::cache_control, "no-cache");
+  response_.keep_alive(false);
+  const bool head = request.method() == http::verb::head;
+  response_.body() = std::move(body);
+  response_.prepare_payload();
+  if (head) response_.content_length(answer.contentLength);
+  http::async_write(socket_, response_, [self = shared_from_this()](beast::error_code, std::size_t) {
+    beast::error_code ec;
+    self->socket_.shutdown(tcp::socket::shutdown_send, ec);
+    self->socket_.close(ec);
+  });
 }
 
 // Answered requests finish even while the server stops.

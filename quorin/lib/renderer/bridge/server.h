@@ -15,6 +15,7 @@
 #include "quorin/lib/renderer/bridge/admission.h"
 #include "quorin/lib/renderer/bridge/connection.h"
 #include "quorin/lib/renderer/bridge/page_files.h"
+#include "quorin/lib/files/site.h"
 
 namespace quorin::renderer::bridge {
 
@@ -30,6 +31,10 @@ class Server {
 
   // The files served besides the endpoint. Before Listen; none by default.
   virtual void SetPageFiles(PageFiles files) = 0;
+  // The application's folder of files, served at "/" (GET and HEAD, Host checked as for the
+  // upgrade) for any path that is neither a page file nor the endpoint; its HTML pages load the
+  // bridge client first. Before Listen; none by default (404).
+  virtual void SetSite(std::shared_ptr<const files::Site> site) = 0;
 
   // Serves on the calling thread until Stop; returns once every connection has ended.
   virtual void Serve() = 0;

@@ -4,8 +4,9 @@
 // the web engine reports and carries them out.
 //
 // The rules:
-// - The main frame shows the application's own page (its address, fragment aside) or a page of an
-//   allowed origin; any other document is refused before it is shown.
+// - The main frame shows the application's own page (its address, fragment aside; or, for a page
+//   that is a folder of files, any address of the folder's origin) or a page of an allowed origin;
+//   any other document is refused before it is shown.
 // - A link the user followed, or a window the user's action opened, to an http:, https: or mailto:
 //   address goes to the desktop's default application; the window stays on its page. The user's
 //   action is a real input (UserInput below), one address per input: the engine's own gesture
@@ -33,6 +34,10 @@ struct PagePolicy {
   std::vector<std::string> allowedOrigins;
   // The origin of the application's page; empty when opaque (a data: address).
   std::string pageOrigin;
+  // The origin of the application's folder of files ("quorin://app"), when the page is one:
+  // each of its addresses is the application's page (its routes, its other documents, its
+  // frames). Empty otherwise.
+  std::string folderOrigin = {};
 };
 
 enum class NavigationKind {

@@ -83,6 +83,45 @@ TEST(PagePolicyTest, Decisions) {
   }
 }
 
+// A page that is a folder of files: every address of the folder's origin is the application's
+// page (its routes, its other documents), while another host of the same scheme is not.
+TEST(PagePolicyTest, FolderOfFiles) {
+  using K = NavigationKind;
+  const PagePolicy folder{"quorin://app/", {}, "quorin://app", "quorin://app"};
+  struct Case {
+    const char* name;
+    NavigationRequest request;
+    Verdict want;
+  };
+  const Case cases[] = {
+      {"its index", {K::MainDocument, "quorin://app/", "quorin://app", false, false, false}, Verdict::Use},
+      {"a route", {K::Navigation, "quorin://app/settings/profile", "quorin://app", true, true, false},
+       Verdict::Use},
+      {"another document", {K::MainDocument, "quorin://app/help.html#top", "quorin://app", false, false, false},
+       Verdict::Use},
+      {"another host", {K::MainDocument, "quorin://evil/", "quorin://evil", false, false, false},
+       Verdict::Ignore},
+      {"a data page", {K::MainDocument, "data:text/html,x", "", false, false, false}, Verdict::Ignore},
+      {"a remote page", {K::MainDocument, "https://example.com/", "https://example.com", false, false, false},
+       Verdict::Ignore},
+      {"a window of its own", {K::NewWindow, "quorin://app/other.html", "quorin://app", true, false, false},
+       Verdict::Ignore},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(decideNavigation(folder, c.request).verdict, c.want);
+  }
+  EXPECT_TRUE(decideAuthentication(folder, "quorin://app", "app", "r").notice.empty());
+
+  MessageGate gate;
+  std::string notice;
+  gate.Committed("quorin://app/settings", isOwnPage(folder, "quorin://app/settings", "quorin://app"));
+  EXPECT_TRUE(gate.AdmitTop(notice));
+  gate.Committed("quorin://evil/", isOwnPage(folder, "quorin://evil/", "quorin://evil"));
+  EXPECT_FALSE(gate.AdmitTop(notice));
+  EXPECT_EQ(notice, "Refused messages from 'quorin://evil/': it is not the application's page");
+}
+
 TEST(PagePolicyTest, LongAddressesAreShortenedInLogLines) {
   const std::string uri = "https://example.com/" + std::string(200, 'a');
   const Decision d =

@@ -219,10 +219,11 @@ void addScript(WebKitUserContentManager* manager, const std::string& source, con
 }  // namespace
 
 void installChannel(WindowState* w, WebKitUserContentManager* manager, const char* address,
-                    const std::vector<std::string>& allowedOrigins) {
+                    bool folder, const std::vector<std::string>& allowedOrigins) {
   w->loadedAddress = address;
   w->policy.address = engineAddress(address);
   w->policy.pageOrigin = originOf(address);
+  if (folder) w->policy.folderOrigin = w->policy.pageOrigin;
   for (const auto& given : allowedOrigins) {
     std::string origin = originOf(given.c_str());
     if (origin.empty()) {

@@ -12,10 +12,11 @@ namespace quorin::renderer::webview {
 // there (the native message handlers) is out of their reach.
 inline constexpr const char* kChannelWorld = "quorin";
 
-// Sets the policy up for `address` (what the window loads) and the allowed origins, and puts the
-// channel, the relays and their message handlers on the content manager.
+// Sets the policy up for `address` (what the window loads; with `folder`, the application's
+// folder of files, every address of whose origin is the application's page) and the allowed
+// origins, and puts the channel, the relays and their message handlers on the content manager.
 void installChannel(WindowState* w, WebKitUserContentManager* manager, const char* address,
-                    const std::vector<std::string>& allowedOrigins);
+                    bool folder, const std::vector<std::string>& allowedOrigins);
 // Connects the navigation decisions, the input record and the password prompts to the web view,
 // before its first load.
 void connectPolicy(WindowState* w);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "quorin/lib/core/error.h"
+#include "quorin/lib/files/site.h"
 #include "quorin/lib/interfaces/menu_bar.h"
 
 namespace quorin::renderer::webview {
@@ -58,6 +59,10 @@ using ExternalInvokeCallbackFunc = std::function<void(WebView* window, const std
 struct WindowSettings {
   std::string Title;    // empty: "WebView"
   std::string Address;  // empty: a built-in blank page
+  // The application's folder of files: when given, the window shows its index.html under the
+  // framework's own scheme (quorin://app/) instead of Address, and every address of that folder
+  // is the application's page.
+  std::shared_ptr<const files::Site> Files;
   int Width = 0;        // 0: 640
   int Height = 0;       // 0: 480
   bool Resizable = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "quorin/lib/renderer/webview/answer_wait.h"
+#include "quorin/lib/renderer/webview/app_scheme.h"
 #include "quorin/lib/renderer/webview/automation.h"
 #include "quorin/lib/renderer/webview/engine_settings.h"
 #include "quorin/lib/renderer/webview/gobject_ref.h"
@@ -179,13 +180,17 @@ WindowState* createWindow(const WindowSettings& settings) {
                                        settings.Height == 0 ? 480 : settings.Height,
                                        settings.Resizable);
 
-  const char* address = settings.Address.empty() ? kBuiltInPage : settings.Address.c_str();
+  const bool folder = settings.Files != nullptr;
+  const char* address = folder                     ? kAppAddress
+                        : settings.Address.empty() ? kBuiltInPage
+                                                   : settings.Address.c_str();
   GObjectRef<WebKitUserContentManager> manager(webkit_user_content_manager_new());
-  installChannel(w, manager.get(), address, settings.AllowedOrigins);
+  installChannel(w, manager.get(), address, folder, settings.AllowedOrigins);
   receivePageTexts(w, manager.get());
   GObjectRef<WebKitWebContext> context(newWebContext(engine));
   w->webView = createWebView(manager.get(), settings.Automation, context.get());
   applyEngineChoices(w->webView, engine);
+  if (folder) serveAppScheme(w->webView, settings.Files);
   connectPolicy(w);
   connectPageLife(w);  // after the policy, whose load handler tells whether a page is the own
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(w->webView), address);

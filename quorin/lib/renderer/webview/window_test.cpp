@@ -441,6 +441,41 @@ TEST_F(WindowTest, AnotherDocumentInTheMainFrameMakesWayForTheApplicationsPage) 
   EXPECT_EQ(Ask("window.external.invoke('still here')"), "still here");
 }
 
+// A page that is a folder of files (tests/assets), as a front-end build writes one: the page checks
+// for itself what such builds rely on. Its routes are the application's page too; another host of
+// the scheme is not.
+TEST_F(WindowTest, AFolderOfFilesIsServedAsAWebServerWould) {
+  WindowSettings settings;
+  settings.Files = files::NewSite(QUORIN_TEST_SITE, nullptr,
+                                  {true, "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"});
+  Open(settings);
+  // The engine may report the load before the page's modules have run.
+  const std::string results = Ask(
+      "(function report() {"
+      "  if (!window.checks) return window.addEventListener('checks', report, {once: true});"
+      "  window.checks.then(r => window.external.invoke(JSON.stringify(r)));"
+      "})()");
+  for (const std::string check :
+       {"module", "dynamicImport", "image", "font", "json", "xhr", "streamingWasm", "notFound",
+        "range", "largeFile", "secureContext", "escapes", "historyRoute", "historyState", "securityPolicy",
+        "origin"}) {
+    SCOPED_TRACE(check);
+    EXPECT_NE(results.find("\"" + check + "\":true"), std::string::npos) << results;
+  }
+
+  window_->Dispatch([this] { window_->Eval("location.href = '/settings/profile'", {}); });
+  ASSERT_TRUE(RunUntil([&] {
+    return Ask("window.external.invoke(location.pathname)") == "/settings/profile";
+  }));
+  window_->Dispatch([this] { window_->Eval("location.href = 'quorin://elsewhere/'", {}); });
+  ASSERT_TRUE(RunUntil([&] {
+    return std::find(notices_.begin(), notices_.end(),
+                     "Refused navigation to 'quorin://elsewhere/': scheme 'quorin' is not "
+                     "allowed") != notices_.end();
+  }));
+  EXPECT_EQ(Ask("window.external.invoke(location.pathname)"), "/settings/profile");
+}
+
 TEST_F(WindowTest, TerminateEndsRunAfterTheCurrentIteration) {
   Open({});
   bool after = false;

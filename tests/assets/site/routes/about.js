@@ -1,0 +1,4 @@
+// Loaded on demand, as a router loads a route.
+export default function about() {
+  return 'about';
+}
