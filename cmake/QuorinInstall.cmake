@@ -95,6 +95,7 @@ set(QUORIN_PUBLIC_HEADERS
   quorin/lib/core/value.h
   quorin/lib/desktop/notifications.h
   quorin/lib/desktop/tray.h
+  quorin/lib/files/embedded_folder.h
   quorin/lib/interfaces/app_config.h
   quorin/lib/interfaces/binding_manager.h
   quorin/lib/interfaces/clipboard.h
