@@ -81,6 +81,8 @@ class App {
   Error start();
   void shutdown();
   void declare(binding::DeclaredName declared);
+  // Debug builds: QUORIN_DEV_URL, if set and acceptable, replaces the page (dev_url.h).
+  void useDevServer();
   // Takes the framework's launch arguments (launch.h) out of the process's arguments; writes
   // the typed declarations and exits when asked to.
   void applyLaunchOptions();

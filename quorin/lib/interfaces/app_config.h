@@ -30,6 +30,9 @@ class AppConfig {
   // Milliseconds the page may stay unresponsive before the window ends its web process and loads
   // it again; 0: never.
   virtual int GetRestartUnresponsivePageAfterMs() const { return 0; }
+  // A development server's page (a debug build's QUORIN_DEV_URL) to show instead of the
+  // application's own, its origin counting as the application's; empty: the own page.
+  virtual std::string GetDevURL() const { return {}; }
 };
 
 }  // namespace quorin::interfaces

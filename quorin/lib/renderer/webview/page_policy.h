@@ -33,6 +33,9 @@ struct PagePolicy {
   std::vector<std::string> allowedOrigins;
   // The origin of the application's page; empty when opaque (a data: address).
   std::string pageOrigin;
+  // An origin whose every page counts as the application's own (a development server's); empty:
+  // none.
+  std::string ownOrigin = {};
 };
 
 enum class NavigationKind {

@@ -171,6 +171,7 @@ WindowState* createWindow(const WindowSettings& settings) {
   const char* address = settings.Address.empty() ? kBuiltInPage : settings.Address.c_str();
   GObjectRef<WebKitUserContentManager> manager(webkit_user_content_manager_new());
   installChannel(w, manager.get(), address, settings.AllowedOrigins);
+  if (!settings.OwnOrigin.empty()) setOwnOrigin(w, settings.OwnOrigin);
   receivePageTexts(w, manager.get());
   w->webView = createWebView(manager.get(), settings.Automation);
   connectPolicy(w);
