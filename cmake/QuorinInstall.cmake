@@ -93,6 +93,7 @@ install(FILES
   "${PROJECT_SOURCE_DIR}/quorin/assets/quorin.d.ts"
   "${PROJECT_SOURCE_DIR}/quorin/assets/bridge_client.js"
   "${PROJECT_SOURCE_DIR}/quorin/assets/quorin_vite.mjs"
+  "${PROJECT_SOURCE_DIR}/quorin/assets/quorin_process.mjs"
   "${PROJECT_SOURCE_DIR}/quorin/assets/quorin_dev.mjs"
   "${PROJECT_BINARY_DIR}/quorin/assets/default.css"
   DESTINATION "${QUORIN_INSTALL_DATADIR}")
