@@ -30,25 +30,29 @@ after(async () => {
   }
 });
 
-const click = (element) => driver.executeScript('arguments[0].click()', element);
+// The list is drawn anew on every change, so its elements are found by selector each time,
+// inside the page, rather than held across a change.
+const clickOn = (selector) => driver.executeScript('document.querySelector(arguments[0]).click()', selector);
+const texts = (selector) => driver.executeScript(
+  'return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent)', selector);
+const listed = (wanted) => async () => JSON.stringify(await texts('li span')) === JSON.stringify(wanted);
 
 test('a todo goes to the backend and comes back, done and filtered', async () => {
   const input = await driver.wait(until.elementLocated(By.css('input[type=text]')), 10000);
   const status = await driver.findElement(By.css('.status'));
   await driver.executeScript('arguments[0].value = arguments[1]', input, 'milk');
-  await click(await driver.findElement(By.css('button.add')));
+  await clickOn('button.add');
   await driver.wait(until.elementTextIs(status, '1 item, 1 left'), 10000);
-  const item = await driver.wait(until.elementLocated(By.css('li span')), 10000);
-  assert.equal(await item.getText(), 'milk');
+  await driver.wait(listed(['milk']), 10000, 'the item listed');
 
-  await click(await driver.findElement(By.css('li')));
+  await clickOn('li');
   await driver.wait(until.elementTextIs(status, '1 item, 0 left'), 10000);
 
   // The store: the backend lists only what the page's filter shows.
-  await click(await driver.findElement(By.css('input[value=open]')));
-  await driver.wait(async () => (await driver.findElements(By.css('li'))).length === 0, 10000, 'the open items');
-  await click(await driver.findElement(By.css('input[value=done]')));
-  await driver.wait(async () => (await driver.findElements(By.css('li'))).length === 1, 10000, 'the done items');
+  await clickOn('input[value=open]');
+  await driver.wait(listed([]), 10000, 'no open items');
+  await clickOn('input[value=done]');
+  await driver.wait(listed(['milk']), 10000, 'the done item');
 
   // A rejection holds the backend's error text.
   const rejection = await driver.executeAsyncScript(
