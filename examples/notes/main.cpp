@@ -21,8 +21,10 @@ int main() {
   });
   app->Bind(&backend);
   // What the page's events and store carry, for its typed declarations.
+  // sample: declare
   app->Bind(quorin::binding::Event<std::string, int>("notes:added", {"text", "count"}));
   app->Bind(quorin::binding::Event<>("notes:sort"));
   app->Bind(quorin::binding::Store<std::vector<std::string>>("notes"));
+  // end sample
   return app->Run() ? 1 : 0;
 }

@@ -71,6 +71,14 @@ declare namespace quorin {
     <T, N extends string = string>(name: Undeclared<N, StoreValues>, initial?: T): Store<T>;
   }
 
+  /**
+   * What a bound function's promise rejects with: the backend's error text (a string) when the
+   * backend answered with an error (a quorin::Error, a wrong argument, an unknown name), or an
+   * Error when no answer came: the call timed out (setTimeout), or, under the bridge, the
+   * connection closed ("the backend closed the connection").
+   */
+  type CallRejection = string | Error;
+
   /** What every function under window.backend carries besides being callable. */
   interface BoundFunction {
     /** Rejects later calls that take longer than `ms` milliseconds; 0 waits for ever. */
