@@ -26,7 +26,9 @@ endfunction()
 function(quorin_cc_test)
   cmake_parse_arguments(Q "XVFB" "NAME;TIMEOUT" "SRCS;DEPS;LABELS" ${ARGN})
   add_executable(${Q_NAME} ${Q_SRCS})
-  target_link_libraries(${Q_NAME} PRIVATE ${Q_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # Every test may use the shared doubles (quorin/testing), which exist where the tests are built.
+  target_link_libraries(${Q_NAME} PRIVATE ${Q_DEPS} $<TARGET_NAME_IF_EXISTS:quorin_testing>
+    GTest::gtest GTest::gtest_main Threads::Threads)
   if(Q_XVFB)
     add_test(NAME ${Q_NAME}
       COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-display.sh $<TARGET_FILE:${Q_NAME}>)

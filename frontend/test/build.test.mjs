@@ -4,7 +4,7 @@ import { readFileSync } from 'node:fs';
 import { Script } from 'node:vm';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { eventually, launchChromium } from './chromium.mjs';
+import { eventually, launchChromium } from '../../quorin/assets/test/chromium.mjs';
 
 const dist = new URL('../dist/', import.meta.url);
 const jsPath = process.env.MARBLEWAY_FRONTEND_JS || new URL('marbleway.js', dist);

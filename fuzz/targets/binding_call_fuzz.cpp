@@ -12,7 +12,8 @@
 #include "fuzz/targets/fuzz_check.h"
 #include "quorin/lib/binding/bind.h"
 #include "quorin/lib/binding/manager.h"
-#include "quorin/lib/binding/test_support.h"
+#include "quorin/testing/fake_renderer.h"
+#include "quorin/testing/log_capture.h"
 #include "quorin/lib/ipc/response.h"
 #include "quorin/lib/logger/log.h"
 
@@ -62,7 +63,7 @@ const char* const kNames[] = {
 };
 
 struct Registry {
-  quorin::binding::testing::FakeRenderer renderer;
+  quorin::testing::FakeRenderer renderer;
   fuzzing::Shapes shapes;
   std::unique_ptr<quorin::binding::Manager> manager = quorin::binding::NewManager("");
 

@@ -11,7 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "quorin/app/testdata/fake_components.h"
+#include "quorin/testing/fake_binding_manager.h"
+#include "quorin/testing/fake_event_manager.h"
+#include "quorin/testing/fake_ipc_manager.h"
+#include "quorin/testing/fake_renderer.h"
+#include "quorin/testing/journal.h"
 #include "quorin/cmd/cli.h"
 #include "quorin/lib/logger/log.h"
 
@@ -20,9 +24,9 @@ extern char** environ;
 namespace quorin::app {
 namespace {
 
-using testing::FakeBindings;
-using testing::FakeEvents;
-using testing::FakeIPC;
+using testing::FakeBindingManager;
+using testing::FakeEventManager;
+using testing::FakeIPCManager;
 using testing::FakeRenderer;
 using testing::Journal;
 using Entries = std::vector<std::string>;
@@ -52,11 +56,11 @@ class AppTest : public ::testing::Test {
     auto* raw = renderer.get();
     renderer->on_run = [raw] { raw->Close(); };
     c.renderer = std::move(renderer);
-    c.ipc = std::make_unique<FakeIPC>(&journal_);
-    auto bindings = std::make_unique<FakeBindings>(&journal_);
+    c.ipc = std::make_unique<FakeIPCManager>(&journal_);
+    auto bindings = std::make_unique<FakeBindingManager>(&journal_);
     bindings->start_error = start_error;
     c.bindingManager = std::move(bindings);
-    c.eventManager = std::make_unique<FakeEvents>(&journal_);
+    c.eventManager = std::make_unique<FakeEventManager>(&journal_);
     c.newBridge = [this, init_error] {
       auto bridge = std::make_unique<FakeRenderer>(&journal_, "bridge");
       bridge->initialise_error = init_error;

@@ -1,12 +1,13 @@
 // The debug command line of non-prod builds.
 #include "quorin/app/app.h"
 #include "quorin/cmd/cli.h"
+#include "quorin/cmd/log.h"
 
 namespace quorin::app {
 
 std::unique_ptr<cmd::Cli> App::setupCli() {
   auto cli = cmd::NewCli(config_->Title, "Debug build");
-  cli->Version("v1.16.6");
+  cli->Version(std::string(cmd::kFrameworkVersion));
   cli->StringFlag("loglevel", "Sets the log level [debug|info|error|panic|fatal]. Default debug",
                   &logLevel_);
   cli->Action([this] { return start(); });

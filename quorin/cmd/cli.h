@@ -3,7 +3,7 @@
 // arguments unless given some, and runs the root command.
 //
 //   auto cli = quorin::cmd::NewCli("Marbleway", "Debug build");
-//   cli->Version("v1.16.6");
+//   cli->Version("v1.2.3");
 //   cli->StringFlag("loglevel", "Sets the log level ...", &level);
 //   cli->Action([&] { return app.start(); });
 //   return cli->Run();

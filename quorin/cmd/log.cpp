@@ -10,7 +10,13 @@
 #include <mutex>
 #include <string>
 
+#include "quorin/lib/core/error.h"
+
 namespace quorin::cmd {
+
+// From the project's version in CMake, its one place.
+const std::string_view kFrameworkVersion = "v" QUORIN_VERSION;
+
 namespace {
 
 bool DecideColour() {
@@ -29,17 +35,6 @@ struct Console {
 Console& TheConsole() {
   static Console console;
   return console;
-}
-
-std::string VFormat(const char* format, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  const int size = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (size <= 0) return {};
-  std::string out(static_cast<std::size_t>(size), '\0');
-  std::vsnprintf(out.data(), out.size() + 1, format, args);
-  return out;
 }
 
 // code 0 means no colour at all.
@@ -76,7 +71,7 @@ constexpr const char* kTagline = "Desktop apps for Linux with a web page for a f
     if (errorOnly) return;                                   \
     va_list args;                                            \
     va_start(args, format);                                  \
-    const std::string text = VFormat(format, args);          \
+    const std::string text = VSprintf(format, args);          \
     va_end(args);                                            \
     Emit(code, text, line_end);                              \
   }
@@ -93,7 +88,7 @@ void Logger::YellowUnderline(const char* format, ...) const {
   if (errorOnly) return;
   va_list args;
   va_start(args, format);
-  const std::string text = VFormat(format, args);
+  const std::string text = VSprintf(format, args);
   va_end(args);
   // Measured on the printed text, so a format with directives is underlined to its full width.
   Emit(93, text, true);

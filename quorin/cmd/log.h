@@ -10,8 +10,8 @@
 
 namespace quorin::cmd {
 
-// The version the banner shows.
-inline constexpr std::string_view kFrameworkVersion = "v1.16.6";
+// The version the banner shows: "v" and the project's version.
+extern const std::string_view kFrameworkVersion;
 
 class Logger {
  public:

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "quorin/lib/logger/log.h"
-#include "quorin/runtime/testdata/fakes.h"
+#include "quorin/testing/fake_event_manager.h"
+#include "quorin/testing/fake_renderer.h"
+#include "quorin/testing/log_capture.h"
+#include "quorin/testing/recorder.h"
 
 namespace quorin::runtime {
 namespace {
@@ -16,6 +19,8 @@ using testing::FakeRenderer;
 
 class RuntimeTest : public ::testing::Test {
  protected:
+  RuntimeTest() { renderer_.answer = "/chosen/path"; }
+
   FakeEventManager events_;
   FakeRenderer renderer_;
   std::unique_ptr<Runtime> rt_ = NewRuntime(&events_, &renderer_);
@@ -44,9 +49,9 @@ TEST_F(RuntimeTest, DialogsCompleteTitleAndCleanFilter) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    renderer_.calls.clear();
+    renderer_.ClearCalls();
     EXPECT_EQ(c.call(rt_->Dialog), "/chosen/path");
-    EXPECT_EQ(renderer_.calls, std::vector<std::string>{c.want});
+    EXPECT_EQ(renderer_.calls(), std::vector<std::string>{c.want});
   }
 }
 
@@ -59,7 +64,7 @@ TEST_F(RuntimeTest, WindowForwardsToTheRenderer) {
   rt_->Window.UnFullscreen();
   rt_->Window.SetTitle("Marbleway");
   rt_->Window.Close();
-  EXPECT_EQ(renderer_.calls,
+  EXPECT_EQ(renderer_.calls(),
             (std::vector<std::string>{"SetColour(#131313)", "SetMinSize(100,200)", "SetMaxSize(300,400)",
                                       "Fullscreen()", "UnFullscreen()", "SetTitle(Marbleway)", "Close()"}));
 }

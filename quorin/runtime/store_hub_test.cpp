@@ -4,7 +4,10 @@
 
 #include "quorin/lib/event/manager.h"
 #include "quorin/runtime/runtime.h"
-#include "quorin/runtime/testdata/fakes.h"
+#include "quorin/testing/fake_event_manager.h"
+#include "quorin/testing/fake_renderer.h"
+#include "quorin/testing/log_capture.h"
+#include "quorin/testing/recorder.h"
 
 namespace quorin::runtime {
 namespace {

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "quorin/runtime/runtime.h"
-#include "quorin/runtime/testdata/fakes.h"
+#include "quorin/testing/fake_event_manager.h"
+#include "quorin/testing/fake_renderer.h"
+#include "quorin/testing/log_capture.h"
+#include "quorin/testing/recorder.h"
 
 namespace quorin::runtime {
 namespace {

@@ -5,7 +5,7 @@ import { createServer } from 'node:http';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { eventually, launchChromium } from '../../frontend/test/chromium.mjs';
+import { eventually, launchChromium } from '../../quorin/assets/test/chromium.mjs';
 import { logEntries, startBridge as startBridgeBuild, startProcess, stop, waitForLine } from './processes.mjs';
 
 const repo = fileURLToPath(new URL('../../', import.meta.url));

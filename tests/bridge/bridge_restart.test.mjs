@@ -5,7 +5,7 @@
 import { createServer } from 'node:http';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { eventually, launchChromium } from '../../frontend/test/chromium.mjs';
+import { eventually, launchChromium } from '../../quorin/assets/test/chromium.mjs';
 import { startBridge, stop } from './processes.mjs';
 
 const probe = process.env.RESTART_PROBE;

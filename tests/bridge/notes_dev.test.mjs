@@ -9,7 +9,7 @@ import { createServer } from 'node:net';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { eventually, launchChromium } from '../../frontend/test/chromium.mjs';
+import { eventually, launchChromium } from '../../quorin/assets/test/chromium.mjs';
 import { startProcess, stop, waitForLine } from './processes.mjs';
 
 const repo = fileURLToPath(new URL('../../', import.meta.url));

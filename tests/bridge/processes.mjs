@@ -1,7 +1,7 @@
 // Child processes for the bridge tests: their standard output kept as lines, waited for, and
 // stopped.
 import { spawn } from 'node:child_process';
-import { eventually } from '../../frontend/test/chromium.mjs';
+import { eventually } from '../../quorin/assets/test/chromium.mjs';
 
 // A child process whose standard output is kept as lines, to wait for and to check.
 export function startProcess(command, args, options) {

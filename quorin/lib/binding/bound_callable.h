@@ -28,7 +28,6 @@ class BoundCallable {
   const std::vector<std::string>& parameterNames() const { return callable_.parameter_names; }
   // Filled only when the result rules pass.
   const std::vector<const TypeDescriptor*>& returnTypes() const { return returnTypes_; }
-  bool hasErrorReturnType() const { return hasErrorReturnType_; }
   const logger::CustomLogger& log() const { return *log_; }
 
   // Records the parameter and result types and applies the signature rules.

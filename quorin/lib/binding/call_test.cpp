@@ -13,7 +13,8 @@
 
 #include "quorin/lib/binding/bind.h"
 #include "quorin/lib/binding/manager.h"
-#include "quorin/lib/binding/test_support.h"
+#include "quorin/testing/fake_renderer.h"
+#include "quorin/testing/log_capture.h"
 #include "quorin/lib/core/json.h"
 
 namespace {
@@ -76,7 +77,7 @@ class CallTest : public ::testing::Test {
     return manager->ProcessCall({name, data});
   }
 
-  testing::LogCapture logs;
+  testing::LogCapture logs{"debug"};
   testing::FakeRenderer renderer;
   Calc calc;
   std::unique_ptr<Manager> manager = NewManager("");

@@ -12,7 +12,8 @@
 #include <string>
 
 #include "quorin/lib/binding/manager.h"
-#include "quorin/lib/binding/test_support.h"
+#include "quorin/testing/fake_renderer.h"
+#include "quorin/testing/log_capture.h"
 #include "quorin/lib/core/opener.h"
 
 namespace quorin::binding {
@@ -53,7 +54,7 @@ class InternalCallTest : public ::testing::Test {
     return manager->ProcessCall({name, data});
   }
 
-  testing::LogCapture logs;
+  testing::LogCapture logs{"debug"};
   std::unique_ptr<Manager> manager = NewManager("");
   fs::path dir_;
   fs::path record_;

@@ -12,7 +12,8 @@
 
 #include "quorin/lib/binding/bind.h"
 #include "quorin/lib/binding/manager.h"
-#include "quorin/lib/binding/test_support.h"
+#include "quorin/testing/fake_renderer.h"
+#include "quorin/testing/log_capture.h"
 
 // Stands in for the runtime service record: only its qualified name matters to the registry.
 namespace fake::runtime {
@@ -129,7 +130,7 @@ namespace {
 
 class RegistryTest : public ::testing::Test {
  protected:
-  testing::LogCapture logs;
+  testing::LogCapture logs{"debug"};
   testing::FakeRenderer renderer;
   std::vector<std::string> journal;
   fake::runtime::Runtime runtime{&journal};
@@ -246,7 +247,7 @@ TEST_F(RegistryTest, RegistrationErrors) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    testing::LogCapture caseLogs;
+    testing::LogCapture caseLogs{"debug"};
     testing::FakeRenderer caseRenderer;
     auto registry = NewManager("");
     registry->Bind(Function<&basic>());

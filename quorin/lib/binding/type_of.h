@@ -272,10 +272,4 @@ const TypeDescriptor& TypeOf() {
   }
 }
 
-// The full name of T as messages print it ("*runtime.Runtime", "[]string").
-template <typename T>
-const std::string& TypeNameOf() {
-  return TypeOf<T>().full_name;
-}
-
 }  // namespace quorin::binding

@@ -12,7 +12,8 @@
 
 #include "quorin/lib/binding/bind.h"
 #include "quorin/lib/binding/manager.h"
-#include "quorin/lib/binding/test_support.h"
+#include "quorin/testing/fake_renderer.h"
+#include "quorin/testing/log_capture.h"
 #include "quorin/lib/binding/typed_declarations.h"
 #include "quorin/lib/binding/values.h"
 
@@ -171,7 +172,7 @@ class TypedDeclarationsFileTest : public ::testing::Test {
     return s.str();
   }
 
-  testing::LogCapture logs;
+  testing::LogCapture logs{"debug"};
   std::filesystem::path dir_;
 };
 

@@ -10,7 +10,8 @@
 
 #include "quorin/lib/binding/bind.h"
 #include "quorin/lib/binding/manager.h"
-#include "quorin/lib/binding/test_support.h"
+#include "quorin/testing/fake_renderer.h"
+#include "quorin/testing/log_capture.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ class TypescriptTest : public ::testing::Test {
     return s.str();
   }
 
-  testing::LogCapture logs;
+  testing::LogCapture logs{"debug"};
   testing::FakeRenderer renderer;
   fs::path dir_;
 };

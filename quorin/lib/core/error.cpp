@@ -4,7 +4,6 @@
 #include <cstdio>
 
 namespace quorin {
-namespace {
 
 std::string VSprintf(const char* format, va_list args) {
   va_list copy;
@@ -16,8 +15,6 @@ std::string VSprintf(const char* format, va_list args) {
   std::vsnprintf(out.data(), out.size() + 1, format, args);
   return out;
 }
-
-}  // namespace
 
 const std::string& Error::message() const {
   static const std::string kEmpty;

@@ -3,6 +3,7 @@
 // Cheap to copy (one shared pointer). Reads naturally at call sites:
 //   if (auto err = thing.Start()) { log.Error(err.message()); return err; }
 
+#include <cstdarg>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,5 +38,7 @@ Error Errorf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // printf into a std::string.
 std::string Sprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same for a va_list, which it leaves as it found it for the caller's va_end.
+std::string VSprintf(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
 }  // namespace quorin

@@ -13,9 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "quorin/lib/interfaces/fakes.h"
+#include "quorin/testing/fake_binding_manager.h"
+#include "quorin/testing/fake_renderer.h"
+#include "quorin/testing/response_sink.h"
+#include "quorin/testing/wait.h"
 #include "quorin/lib/logger/log.h"
-#include "quorin/lib/logger/log_capture_for_testing.h"
+#include "quorin/testing/log_capture.h"
 
 namespace quorin {
 // Readable failure messages for values.
@@ -27,7 +30,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-using logger::testing::LogCapture;
+using testing::LogCapture;
 
 // Counts and records listener calls by listener label. Listeners share its state, so a listener
 // task that finishes after the test is still safe.
@@ -41,7 +44,7 @@ class Calls {
       state->cv.notify_all();
     };
   }
-  bool WaitForTotal(int n) { return fakes::WaitFor(state_->mu, state_->cv, [&] { return state_->total >= n; }); }
+  bool WaitForTotal(int n) { return testing::WaitFor(state_->mu, state_->cv, [&] { return state_->total >= n; }); }
   std::vector<List> Of(const std::string& label) const {
     std::lock_guard lock(state_->mu);
     auto it = state_->received.find(label);
@@ -61,7 +64,7 @@ class Calls {
 class HubTest : public ::testing::Test {
  protected:
   LogCapture logs;
-  fakes::FakeRenderer renderer;
+  testing::FakeRenderer renderer;
   Calls calls;
   std::unique_ptr<Manager> hub = NewManager();
 };
@@ -205,7 +208,7 @@ TEST_F(HubTest, ShutdownWaitsForTheWorkerAndLaterEventsStayQueued) {
   hub->On("late", calls.Listener("late"));
   hub->Start(&renderer);
   hub->Emit("hold");
-  ASSERT_TRUE(fakes::WaitFor(mu, cv, [&] { return inside; }));
+  ASSERT_TRUE(testing::WaitFor(mu, cv, [&] { return inside; }));
 
   std::atomic<bool> shut{false};
   std::thread stopper([&] {

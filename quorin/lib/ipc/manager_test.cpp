@@ -16,9 +16,12 @@
 #include <vector>
 
 #include "quorin/lib/event/manager.h"
-#include "quorin/lib/interfaces/fakes.h"
+#include "quorin/testing/fake_binding_manager.h"
+#include "quorin/testing/fake_renderer.h"
+#include "quorin/testing/response_sink.h"
+#include "quorin/testing/wait.h"
 #include "quorin/lib/logger/log.h"
-#include "quorin/lib/logger/log_capture_for_testing.h"
+#include "quorin/testing/log_capture.h"
 
 namespace quorin {
 // Readable failure messages for values.
@@ -30,7 +33,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-using logger::testing::LogCapture;
+using testing::LogCapture;
 
 std::string HexDecode(const std::string& hex) {
   std::string out;
@@ -59,9 +62,9 @@ class DispatcherTest : public ::testing::Test {
   std::function<interfaces::CallResult(const messages::CallData&)> answer = [](const messages::CallData&) {
     return interfaces::CallResult{Value("Hello World!"), Error()};
   };
-  fakes::FakeRenderer renderer;
-  fakes::FakeBindingManager bindings{[this](const messages::CallData& call) { return answer(call); }};
-  fakes::ResponseSink sink;
+  testing::FakeRenderer renderer;
+  testing::FakeBindingManager bindings{[this](const messages::CallData& call) { return answer(call); }};
+  testing::ResponseSink sink;
   std::unique_ptr<event::Manager> events = event::NewManager();
   std::unique_ptr<Manager> ipc = NewManager();
 };
@@ -119,7 +122,7 @@ TEST_F(DispatcherTest, ResponseForEachCallOutcome) {
   Start();
   for (; index < std::size(cases); ++index) {
     SCOPED_TRACE(cases[index].name);
-    fakes::ResponseSink one;
+    testing::ResponseSink one;
     ipc->Dispatch(R"({"type":"call","callbackID":"c","payload":{"bindingName":"main.f"}})", one.Callback());
     ASSERT_TRUE(one.WaitForResponses(1));
     EXPECT_EQ(HexDecode(one.responses()[0]), cases[index].want);
@@ -303,7 +306,7 @@ TEST_F(DispatcherTest, PageEventsReachTheHub) {
   Start();
   ipc->Dispatch(R"({"type":"event","payload":{"name":"clicked","data":"[1,\"two\"]"}})", sink.Callback());
   ipc->Dispatch(R"({"type":"event","payload":{"name":"empty","data":"null"}})", sink.Callback());
-  ASSERT_TRUE(fakes::WaitFor(mu, cv, [&] { return received.has_value(); }));
+  ASSERT_TRUE(testing::WaitFor(mu, cv, [&] { return received.has_value(); }));
   EXPECT_EQ(*received, (List{1.0, "two"}));
   ASSERT_TRUE(renderer.WaitForEvents(2));
   EXPECT_EQ(renderer.events()[0].Name, "clicked");
@@ -408,7 +411,7 @@ class HeldHub : public interfaces::EventManager {
     pushed_ = true;
   }
 
-  bool WaitUntilPushing() { return fakes::WaitFor(mu_, cv_, [&] { return pushing_; }); }
+  bool WaitUntilPushing() { return testing::WaitFor(mu_, cv_, [&] { return pushing_; }); }
   void Release() {
     std::lock_guard lock(mu_);
     released_ = true;

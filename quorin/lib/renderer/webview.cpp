@@ -399,8 +399,4 @@ void WebView::focus() {
   post([this] { window_->Focus(); });
 }
 
-void WebView::Exit() {
-  if (window_) window_->Exit();
-}
-
 }  // namespace quorin::renderer

@@ -52,9 +52,6 @@ class WebView final : public interfaces::Renderer {
   void SetTitle(const std::string& title) override;
   void UnFullscreen() override;
 
-  // Calls Exit of the window, which does nothing.
-  void Exit();
-
  private:
   Error evalJS(const std::string& js);
   // A generated script (a call result or an event) whose text cannot break others: it may share

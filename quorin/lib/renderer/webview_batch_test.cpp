@@ -13,7 +13,11 @@
 
 #include "quorin/assets/assets.h"
 #include "quorin/lib/renderer/webview.h"
-#include "quorin/lib/renderer/webview_test_fakes.h"
+#include "quorin/testing/fake_app_config.h"
+#include "quorin/testing/fake_event_manager.h"
+#include "quorin/testing/fake_ipc_manager.h"
+#include "quorin/testing/ipc_answers.h"
+#include "quorin/testing/log_capture.h"
 
 namespace quorin::renderer::testing {
 std::string_view BatchHooksJS();
@@ -24,17 +28,17 @@ namespace quorin::renderer {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FakeConfig;
-using testing::FakeEvents;
-using testing::FakeIPC;
-using testing::LogCapture;
+using quorin::testing::FakeAppConfig;
+using quorin::testing::FakeEventManager;
+using quorin::testing::FakeIPCManager;
+using quorin::testing::LogCapture;
 
 // Tells when the application script is about to be posted, which the start-up does only after it
 // has posted the stylesheet.
-class WatchedEvents : public FakeEvents {
+class WatchedEvents : public FakeEventManager {
  public:
   void On(const std::string& name, interfaces::EventCallback callback) override {
-    FakeEvents::On(name, std::move(callback));
+    FakeEventManager::On(name, std::move(callback));
     if (name.rfind("syncjs:", 0) != 0) return;
     std::lock_guard lock(watchMu_);
     syncSubscribed_ = true;
@@ -54,9 +58,9 @@ class WatchedEvents : public FakeEvents {
 // Holds the runtime's "quorin:loaded" back until the page says "hold", and then runs `onHold` on
 // the main thread (it delivers page messages) with the renderer's reply function. Keeps the
 // callback identifier of the page's one call.
-class HoldingIPC : public FakeIPC {
+class HoldingIPC : public FakeIPCManager {
  public:
-  explicit HoldingIPC(FakeEvents& events) : FakeIPC(events) {}
+  explicit HoldingIPC(FakeEventManager& events) { answer = quorin::testing::RoutePageMessages(events); }
 
   void Dispatch(const std::string& message, interfaces::CallbackFunc callback) override {
     if (message.find("\"name\":\"quorin:loaded\"") != std::string::npos && loaded_.empty()) {
@@ -70,12 +74,12 @@ class HoldingIPC : public FakeIPC {
         pendingCall = id->second.as_string();
       }
     }
-    FakeIPC::Dispatch(message, callback);
+    FakeIPCManager::Dispatch(message, callback);
     if (message == "hold" && onHold) onHold(callback);
   }
 
   // Main thread: lets the start-up begin.
-  void ReleaseLoaded() { FakeIPC::Dispatch(loaded_, loadedCallback_); }
+  void ReleaseLoaded() { FakeIPCManager::Dispatch(loaded_, loadedCallback_); }
 
   std::function<void(const interfaces::CallbackFunc&)> onHold;
   std::string pendingCall;  // main thread only
@@ -97,13 +101,14 @@ std::vector<std::string> PageReports(const std::vector<std::string>& messages) {
 
 TEST(WebViewBatch, FailuresStopNoneAndLaterWorkKeepsItsPlace) {
   setenv("GSETTINGS_BACKEND", "memory", 0);
-  LogCapture log;
-  FakeConfig config;
+  LogCapture log{"debug"};
+  FakeAppConfig config;
   config.title = "quorin batch test";
   config.html = "data:text/html,<!DOCTYPE html><html><head></head><body></body></html>";
   config.css = ".quorin-batch-marker{color:red}";
   config.js = std::string(testing::BatchAppJS());
   WatchedEvents events;
+  events.run_listeners = true;
   HoldingIPC ipc(events);
   WebView renderer(std::string(assets::RuntimeJS()) + "\n" + std::string(testing::BatchHooksJS()));
   ASSERT_FALSE(renderer.Initialise(&config, &ipc, &events));
@@ -136,9 +141,9 @@ TEST(WebViewBatch, FailuresStopNoneAndLaterWorkKeepsItsPlace) {
   driver.join();
 
   EXPECT_TRUE(stylesheetPosted);
-  EXPECT_TRUE(reported) << ::testing::PrintToString(ipc.Messages());
+  EXPECT_TRUE(reported) << ::testing::PrintToString(ipc.messages());
   // The third event and the application script were posted in an order the test does not fix.
-  auto reports = PageReports(ipc.Messages());
+  auto reports = PageReports(ipc.messages());
   ASSERT_EQ(reports.size(), 5u) << ::testing::PrintToString(reports);
   const std::vector<std::string> first(reports.begin(), reports.begin() + 3);
   EXPECT_EQ(first, (std::vector<std::string>{"seen:1:css=false", "seen:2:css=false",

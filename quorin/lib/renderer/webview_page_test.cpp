@@ -11,7 +11,12 @@
 
 #include "quorin/assets/assets.h"
 #include "quorin/lib/renderer/webview.h"
-#include "quorin/lib/renderer/webview_test_fakes.h"
+#include "quorin/testing/escape_dialog.h"
+#include "quorin/testing/fake_app_config.h"
+#include "quorin/testing/fake_event_manager.h"
+#include "quorin/testing/fake_ipc_manager.h"
+#include "quorin/testing/ipc_answers.h"
+#include "quorin/testing/log_capture.h"
 
 namespace quorin::renderer::testing {
 std::string_view PageAppJS();
@@ -22,35 +27,14 @@ namespace quorin::renderer {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FakeConfig;
-using testing::FakeEvents;
-using testing::FakeIPC;
-using testing::LogCapture;
+using quorin::testing::FakeAppConfig;
+using quorin::testing::FakeEventManager;
+using quorin::testing::FakeIPCManager;
+using quorin::testing::LogCapture;
 
 // A page with nothing in it but the element the application scripts fill.
 constexpr const char* kAppPage =
     "data:text/html,<!DOCTYPE html><html><head></head><body><div id=app></div></body></html>";
-
-// Presses Escape in the visible window titled `title` until `done`, for at most 8 s.
-std::thread EscapeDialog(const std::string& title, std::atomic<bool>& done) {
-  return std::thread([title, &done] {
-    auto deadline = std::chrono::steady_clock::now() + 8s;
-    while (!done && std::chrono::steady_clock::now() < deadline) {
-      std::string search = "timeout 2 xdotool search --sync --onlyvisible --name '" + title + "'";
-      std::string id;
-      if (FILE* p = popen(search.c_str(), "r")) {
-        char line[64];
-        if (fgets(line, sizeof line, p)) id = line;
-        pclose(p);
-      }
-      while (!id.empty() && id.back() == '\n') id.pop_back();
-      if (id.empty()) continue;
-      std::string key = "xdotool windowfocus --sync " + id + " key Escape >/dev/null 2>&1";
-      if (std::system(key.c_str()) != 0) continue;
-      for (int i = 0; i < 20 && !done; ++i) std::this_thread::sleep_for(50ms);
-    }
-  });
-}
 
 int indexOf(const std::vector<std::string>& v, const std::string& s) {
   auto it = std::find(v.begin(), v.end(), s);
@@ -59,8 +43,8 @@ int indexOf(const std::vector<std::string>& v, const std::string& s) {
 
 TEST(WebViewPage, StartsThePageInOrderThenCarriesResultsEventsAndDialogs) {
   setenv("GSETTINGS_BACKEND", "memory", 0);
-  LogCapture log;
-  FakeConfig config;
+  LogCapture log{"debug"};
+  FakeAppConfig config;
   config.title = "quorin page test";
   config.html = kAppPage;
   config.css = ".quorin-test-marker{content:'<\xc3\xa9>'}";
@@ -70,13 +54,14 @@ TEST(WebViewPage, StartsThePageInOrderThenCarriesResultsEventsAndDialogs) {
   config.minWidth = 300;
   config.minHeight = 200;
   config.colour = "#131313";
-  FakeEvents events;
-  FakeIPC ipc(events);
-  ipc.reply = [](const std::string& binding, const std::string& id) {
+  FakeEventManager events;
+  events.run_listeners = true;
+  FakeIPCManager ipc;
+  ipc.answer = quorin::testing::RoutePageMessages(events, [](const std::string& binding, const std::string& id) {
     return binding == "main.basic"
                ? "{\"callbackid\":\"" + id + "\",\"error\":\"\",\"data\":\"Hello World!\"}"
                : std::string("{}");
-  };
+  });
 
   WebView renderer(assets::RuntimeJS());
   renderer.NewBinding("main.basic");
@@ -96,7 +81,7 @@ TEST(WebViewPage, StartsThePageInOrderThenCarriesResultsEventsAndDialogs) {
       heard = ipc.WaitForMessage("heard x:[1,2]") && ipc.WaitForMessage("heard it's:\"é\"");
 
       std::atomic<bool> done = false;
-      std::thread closer = EscapeDialog("Select Directory", done);
+      std::thread closer = quorin::testing::EscapeDialog("Select Directory", done);
       directory = renderer.SelectDirectory();
       done = true;
       closer.join();
@@ -108,17 +93,17 @@ TEST(WebViewPage, StartsThePageInOrderThenCarriesResultsEventsAndDialogs) {
 
   ASSERT_TRUE(ready) << "quorin:ready was not emitted";
   EXPECT_TRUE(results);
-  EXPECT_TRUE(heard) << ::testing::PrintToString(ipc.Messages());
+  EXPECT_TRUE(heard) << ::testing::PrintToString(ipc.messages());
   EXPECT_EQ(directory, "");
 
   // The runtime's "quorin:loaded", one confirmation per binding and one for the script, then
   // "quorin:ready"; the script found both bindings and the stylesheet.
-  auto emitted = events.Emitted();
+  auto emitted = events.names();
   ASSERT_GE(emitted.size(), 5u);
   EXPECT_EQ(emitted[0], "quorin:loaded");
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(emitted[i].rfind("syncjs:", 0), 0u) << emitted[i];
   EXPECT_EQ(emitted[4], "quorin:ready");
-  auto messages = ipc.Messages();
+  auto messages = ipc.messages();
   int report = indexOf(messages, "app:function:function:css=true:size=300x400");
   EXPECT_GE(report, 0) << ::testing::PrintToString(messages);
 
@@ -133,13 +118,15 @@ TEST(WebViewPage, StartsThePageInOrderThenCarriesResultsEventsAndDialogs) {
 // before the application's script runs: text in Roboto from the four embedded faces, and the logo.
 TEST(WebViewPage, WithoutStylesheetThePageGetsTheDefaultOne) {
   setenv("GSETTINGS_BACKEND", "memory", 0);
-  LogCapture log;
-  FakeConfig config;
+  LogCapture log{"debug"};
+  FakeAppConfig config;
   config.title = "quorin default stylesheet test";
   config.html = kAppPage;
   config.js = std::string(testing::DefaultCSSAppJS());
-  FakeEvents events;
-  FakeIPC ipc(events);
+  FakeEventManager events;
+  events.run_listeners = true;
+  FakeIPCManager ipc;
+  ipc.answer = quorin::testing::RoutePageMessages(events);
 
   WebView renderer(assets::RuntimeJS());
   ASSERT_FALSE(renderer.Initialise(&config, &ipc, &events));
@@ -155,7 +142,7 @@ TEST(WebViewPage, WithoutStylesheetThePageGetsTheDefaultOne) {
 
   // The stylesheet text itself is left out of the failure output: it is half a megabyte.
   std::vector<std::string> shown;
-  for (const auto& m : ipc.Messages()) shown.push_back(m.rfind("css:", 0) == 0 ? "css:..." : m);
+  for (const auto& m : ipc.messages()) shown.push_back(m.rfind("css:", 0) == 0 ? "css:..." : m);
   ASSERT_TRUE(ready) << "quorin:ready was not emitted";
   EXPECT_TRUE(css) << "the page's stylesheet differs from the default one";
   EXPECT_TRUE(logo) << ::testing::PrintToString(shown);

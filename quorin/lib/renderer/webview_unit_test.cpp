@@ -9,7 +9,11 @@
 #include "quorin/lib/renderer/colour.h"
 #include "quorin/lib/renderer/page_scripts.h"
 #include "quorin/lib/renderer/webview.h"
-#include "quorin/lib/renderer/webview_test_fakes.h"
+#include "quorin/testing/fake_app_config.h"
+#include "quorin/testing/fake_event_manager.h"
+#include "quorin/testing/fake_ipc_manager.h"
+#include "quorin/testing/ipc_answers.h"
+#include "quorin/testing/log_capture.h"
 #include "quorin/lib/renderer/window_size.h"
 
 namespace quorin::renderer {
@@ -166,17 +170,17 @@ class NoDisplayTest : public ::testing::Test {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
   }
-  testing::LogCapture log_;
-  testing::FakeConfig config_;
-  testing::FakeEvents events_;
-  testing::FakeIPC ipc_{events_};
+  quorin::testing::LogCapture log_{"debug"};
+  quorin::testing::FakeAppConfig config_;
+  quorin::testing::FakeEventManager events_;
+  quorin::testing::FakeIPCManager ipc_;
   WebView renderer_{"/* runtime */"};
 };
 
 TEST_F(NoDisplayTest, InitialiseReportsTheMissingDisplay) {
   Error err = renderer_.Initialise(&config_, &ipc_, &events_);
   EXPECT_EQ(err.message(), "cannot open a window: no display");
-  EXPECT_EQ(ipc_.bound, &renderer_);
+  EXPECT_EQ(ipc_.renderer(), &renderer_);
   EXPECT_EQ(log_.Count("Initialised"), 0);
 }
 

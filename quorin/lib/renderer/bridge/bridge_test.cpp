@@ -15,14 +15,17 @@
 #include "quorin/lib/logger/log.h"
 #include "quorin/lib/renderer/bridge/page_files.h"
 #include "quorin/lib/renderer/bridge/test_client.h"
-#include "quorin/lib/renderer/bridge/test_fakes.h"
+#include "quorin/testing/fake_event_manager.h"
+#include "quorin/testing/fake_ipc_manager.h"
+#include "quorin/testing/ipc_answers.h"
+#include "quorin/testing/log_capture.h"
 
 namespace quorin::renderer::bridge {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FakeEvents;
-using testing::FakeIPC;
+using quorin::testing::FakeEventManager;
+using quorin::testing::FakeIPCManager;
 using testing::WsClient;
 
 // The "n" message for an event whose one datum is the text `value` (a peer address here).
@@ -33,6 +36,8 @@ std::string NotifyOne(const std::string& name, const std::string& value) {
 class BridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ipc_.answer = quorin::testing::EchoCalls(ipc_);
+    events_.deliver = true;
     setenv("QUORIN_BRIDGE_ADDRESS", "127.0.0.1:0", 1);
     unsetenv("QUORIN_BRIDGE_ORIGINS");
     unsetenv("QUORIN_BRIDGE_SESSION_BUDGET");
@@ -87,8 +92,8 @@ class BridgeTest : public ::testing::Test {
     return client;
   }
 
-  FakeIPC ipc_;
-  FakeEvents events_;
+  FakeIPCManager ipc_;
+  FakeEventManager events_;
   Bridge bridge_;
   std::thread runner_;
   std::promise<std::string> run_result_;
@@ -446,34 +451,12 @@ TEST_F(BridgeTest, ManySessionsComeAndGoWhileEventsFlow) {
   EXPECT_EQ(last->Read(), "w" + std::string(assets::RuntimeJS()));
 }
 
-class CapturedLog {
- public:
-  CapturedLog() {
-    logger::Output output;
-    output.write = [this](std::string_view line) {
-      std::lock_guard lock(mu_);
-      lines_.emplace_back(line);
-    };
-    output.is_terminal = [] { return false; };
-    logger::SetOutputForTesting(std::move(output));
-  }
-  ~CapturedLog() { logger::SetOutputForTesting({}); }
-  std::vector<std::string> lines() const {
-    std::lock_guard lock(mu_);
-    return lines_;
-  }
-
- private:
-  mutable std::mutex mu_;
-  std::vector<std::string> lines_;
-};
-
 TEST(BridgeWarningsTest, WindowAndDialogOperationsOnlyWarn) {
   Bridge bridge;
   struct Case {
     const char* name;
     std::function<void()> call;
-    std::string expected;  // the end of the line after the time stamp
+    std::string expected;  // the line after its time stamp
   };
   const Case cases[] = {
       {"SetColour", [&] { EXPECT_FALSE(bridge.SetColour("#ff0000")); },
@@ -497,13 +480,11 @@ TEST(BridgeWarningsTest, WindowAndDialogOperationsOnlyWarn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    CapturedLog log;
+    quorin::testing::LogCapture log;
     c.call();
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
-    const auto after_time = lines[0].find(" level=");
-    ASSERT_NE(after_time, std::string::npos) << lines[0];
-    EXPECT_EQ(lines[0].substr(after_time + 1), c.expected + "\n");
+    EXPECT_EQ(lines[0], c.expected);
   }
 }
 

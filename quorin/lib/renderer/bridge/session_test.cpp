@@ -13,8 +13,10 @@
 #include "quorin/lib/core/task.h"
 #include "quorin/lib/core/wait_group.h"
 #include "quorin/lib/logger/log.h"
-#include "quorin/lib/renderer/bridge/test_fakes.h"
-#include "quorin/lib/logger/log_capture_for_testing.h"
+#include "quorin/testing/fake_event_manager.h"
+#include "quorin/testing/fake_ipc_manager.h"
+#include "quorin/testing/ipc_answers.h"
+#include "quorin/testing/log_capture.h"
 
 namespace quorin::renderer::bridge {
 namespace {
@@ -115,7 +117,7 @@ class ScriptedConnection final : public Connection {
   std::vector<std::string> written_;
 };
 
-using LogLines = logger::testing::LogCapture;
+using LogLines = quorin::testing::LogCapture;
 
 // The one warning a session closed for a broken limit writes, as far as it is fixed.
 std::string Warning(const std::string& message) {
@@ -124,7 +126,11 @@ std::string Warning(const std::string& message) {
 
 class SessionTest : public ::testing::Test {
  protected:
-  void SetUp() override { Create(); }
+  void SetUp() override {
+    ipc_.answer = quorin::testing::EchoCalls(ipc_);
+    events_.deliver = true;
+    Create();
+  }
 
   void Create() {
     session::Owner owner{
@@ -173,8 +179,8 @@ class SessionTest : public ::testing::Test {
 
   LogLines log_;  // before the session, so that it outlives it
   SessionLimits limits_;
-  testing::FakeIPC ipc_;
-  testing::FakeEvents events_;
+  quorin::testing::FakeIPCManager ipc_;
+  quorin::testing::FakeEventManager events_;
   std::shared_ptr<ScriptedConnection> conn_ = std::make_shared<ScriptedConnection>();
   WaitGroup tasks_;
   std::shared_ptr<session> session_;
@@ -342,8 +348,8 @@ TEST_F(SessionTest, ShutdownStopsTheWriterWhichSendsACloseFrame) {
 }
 
 TEST(SessionIdentifierTest, EmptyWithoutConnection) {
-  testing::FakeIPC ipc;
-  testing::FakeEvents events;
+  quorin::testing::FakeIPCManager ipc;
+  quorin::testing::FakeEventManager events;
   auto s = session::newSession(nullptr, {}, &ipc, &events, {});
   EXPECT_EQ(s->Identifier(), "");
   EXPECT_EQ(toString(messageType::runtime), "w");

@@ -103,8 +103,6 @@ class WebView {
   // errors are dropped) or once it never will: the document it was meant for is gone, the web
   // process ended, or the window is gone.
   virtual void Eval(const std::string& js, std::function<void()> done) = 0;
-  // Does nothing.
-  virtual void Exit() = 0;
   // Main thread only.
   virtual void Focus() = 0;
   // Main thread only. Appends a style element holding the stylesheet; in order with Eval, and

@@ -77,8 +77,6 @@ class Window final : public WebView {
     evaluate(w_, {js, false, std::move(done)});
   }
 
-  void Exit() override {}
-
   void Focus() override {
     if (w_->topWindow) gtk_window_present(GTK_WINDOW(w_->topWindow));
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "quorin/lib/renderer/webview/webview.h"
+#include "quorin/testing/escape_dialog.h"
 
 namespace quorin::renderer::webview {
 namespace {
@@ -390,27 +391,6 @@ TEST_F(WindowTest, TerminateEndsRunAfterTheCurrentIteration) {
   EXPECT_FALSE(window_->Loop(false));
 }
 
-// Closes the dialog whose title is `title` with Escape, retrying until `done`.
-std::thread EscapeDialog(const std::string& title, std::atomic<bool>& done) {
-  return std::thread([title, &done] {
-    auto deadline = std::chrono::steady_clock::now() + 8s;
-    while (!done && std::chrono::steady_clock::now() < deadline) {
-      std::string search = "timeout 2 xdotool search --sync --onlyvisible --name '" + title + "'";
-      std::string id;
-      if (FILE* p = popen(search.c_str(), "r")) {
-        char line[64];
-        if (fgets(line, sizeof line, p)) id = line;
-        pclose(p);
-      }
-      while (!id.empty() && (id.back() == '\n')) id.pop_back();
-      if (id.empty()) continue;
-      std::string key = "xdotool windowfocus --sync " + id + " key Escape >/dev/null 2>&1";
-      if (std::system(key.c_str()) != 0) continue;
-      for (int i = 0; i < 20 && !done; ++i) std::this_thread::sleep_for(50ms);  // then retry
-    }
-  });
-}
-
 TEST_F(WindowTest, CancelledDialogsReturnEmptyText) {
   Open({});
   struct Case {
@@ -424,7 +404,7 @@ TEST_F(WindowTest, CancelledDialogsReturnEmptyText) {
     SCOPED_TRACE(c.title);
     std::atomic<bool> done = false;
     std::string result = "<not run>";
-    std::thread closer = EscapeDialog(c.title, done);
+    std::thread closer = quorin::testing::EscapeDialog(c.title, done);
     window_->Dispatch([&] {
       result = window_->Dialog(c.type, c.flags, c.title, "details", "*.png,*.jpg");
       done = true;

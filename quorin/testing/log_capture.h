@@ -1,6 +1,7 @@
 #pragma once
-// For tests: the log lines written while a LogCapture lives, in the plain form and without their
-// time stamp ("level=info msg=..."). Any thread may write; the test reads and waits.
+// The process-wide logger's lines written while a LogCapture lives, in the plain form without
+// their time stamp or line end ("level=info msg=..."). Any thread may write; the test reads and
+// waits.
 
 #include <algorithm>
 #include <chrono>
@@ -13,13 +14,16 @@
 #include <vector>
 
 #include "quorin/lib/logger/log.h"
+#include "quorin/testing/wait.h"
 
-namespace quorin::logger::testing {
+namespace quorin::testing {
 
 class LogCapture {
  public:
-  LogCapture() {
-    Output output;
+  // A non-empty `level` ("debug", say) is set as the logger's level first; it stays set.
+  explicit LogCapture(std::string_view level = {}) {
+    if (!level.empty()) logger::SetLogLevel(std::string(level));
+    logger::Output output;
     output.write = [this](std::string_view line) {
       std::string text(line);
       if (auto at = text.find(" level="); at != std::string::npos) text.erase(0, at + 1);
@@ -29,9 +33,9 @@ class LogCapture {
       changed_.notify_all();
     };
     output.is_terminal = [] { return false; };
-    SetOutputForTesting(std::move(output));
+    logger::SetOutputForTesting(std::move(output));
   }
-  ~LogCapture() { SetOutputForTesting({}); }
+  ~LogCapture() { logger::SetOutputForTesting({}); }
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
@@ -39,10 +43,15 @@ class LogCapture {
     std::lock_guard lock(mu_);
     return lines_;
   }
+  // True when a line equals `line`.
   bool Has(const std::string& line) const {
     std::lock_guard lock(mu_);
     return std::ranges::find(lines_, line) != lines_.end();
   }
+  // True when some line contains `text`.
+  bool Contains(const std::string& text) const { return !With(text).empty(); }
+  // How many lines contain `text`.
+  int Count(const std::string& text) const { return static_cast<int>(With(text).size()); }
   // The lines that start with `prefix`, and those that contain `text`.
   std::vector<std::string> LinesStartingWith(const std::string& prefix) const {
     return Select([&](const std::string& l) { return l.starts_with(prefix); });
@@ -50,16 +59,16 @@ class LogCapture {
   std::vector<std::string> With(const std::string& text) const {
     return Select([&](const std::string& l) { return l.find(text) != std::string::npos; });
   }
-  // True once a line equal to `line` was written, false after 2 s without.
-  bool WaitForLine(const std::string& line) {
-    return WaitUntil([&] { return std::ranges::find(lines_, line) != lines_.end(); });
+  // True once a line equal to `line` was written within `limit`.
+  bool WaitForLine(const std::string& line, std::chrono::milliseconds limit = kPatience) {
+    return WaitFor(mu_, changed_, [&] { return std::ranges::find(lines_, line) != lines_.end(); }, limit);
   }
-  // True once `n` lines start with `prefix`, false after 2 s without.
-  bool WaitForCount(const std::string& prefix, std::size_t n) {
-    return WaitUntil([&] {
+  // True once `n` lines start with `prefix` within `limit`.
+  bool WaitForCount(const std::string& prefix, std::size_t n, std::chrono::milliseconds limit = kPatience) {
+    return WaitFor(mu_, changed_, [&] {
       return static_cast<std::size_t>(std::ranges::count_if(
                  lines_, [&](const std::string& l) { return l.starts_with(prefix); })) >= n;
-    });
+    }, limit);
   }
 
  private:
@@ -71,15 +80,10 @@ class LogCapture {
       if (keep(line)) found.push_back(line);
     return found;
   }
-  template <typename Pred>
-  bool WaitUntil(Pred done) {
-    std::unique_lock lock(mu_);
-    return changed_.wait_for(lock, std::chrono::seconds(2), done);
-  }
 
   mutable std::mutex mu_;
   std::condition_variable changed_;
   std::vector<std::string> lines_;
 };
 
-}  // namespace quorin::logger::testing
+}  // namespace quorin::testing
