@@ -358,13 +358,13 @@ TEST_F(DispatcherTest, EventsACallEmitsGoBeforeItsAnswer) {
   Start();
   ipc->Dispatch(R"({"type":"call","callbackID":"a","payload":{"bindingName":"main.emits","data":"[]"}})",
                 answered("answer emits"));
-  ASSERT_TRUE(fakes::WaitFor(mu, cv, [&] { return order.size() == 3; }));
+  ASSERT_TRUE(testing::WaitFor(mu, cv, [&] { return order.size() == 3; }));
   // The other task's event waits for the answer here, so the fence must not wait for it.
   ipc->Dispatch(R"({"type":"call","callbackID":"b","payload":{"bindingName":"main.other","data":"[]"}})",
                 answered("answer other"));
-  ASSERT_TRUE(fakes::WaitFor(mu, cv, [&] { return order.size() == 4; }));
+  ASSERT_TRUE(testing::WaitFor(mu, cv, [&] { return order.size() == 4; }));
   elsewhere_may_go = true;
-  ASSERT_TRUE(fakes::WaitFor(mu, cv, [&] { return order.size() == 5; }));
+  ASSERT_TRUE(testing::WaitFor(mu, cv, [&] { return order.size() == 5; }));
   EXPECT_EQ(order, (std::vector<std::string>{"event first", "event second", "answer emits",
                                              "answer other", "event elsewhere"}));
 }
