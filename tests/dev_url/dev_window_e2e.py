@@ -28,8 +28,11 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         exe = os.path.join(tmp, "app-debug")
         shutil.copy2(args.debug, exe)
+        # Vite keeps its cache in the page's folder: a copy, so that the sources stay as they are.
+        root = os.path.join(tmp, "page")
+        shutil.copytree(args.root, root)
         dev = subprocess.Popen(
-            [args.node, args.launcher, "--window", exe, "--root", args.root,
+            [args.node, args.launcher, "--window", exe, "--root", root,
              "--vite-from", args.vite_from, "--port", "0"],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, bufsize=1,
             env=dict(os.environ, NO_COLOR="1"), start_new_session=True)
