@@ -33,7 +33,8 @@ class AnswerFence {
   static std::shared_ptr<void> Ticket();
 
  private:
-  std::shared_ptr<WaitGroup> tickets_ = std::make_shared<WaitGroup>();
+  // Made by the first ticket: a call that emits nothing allocates nothing.
+  std::shared_ptr<WaitGroup> tickets_;
   AnswerFence* outer_ = nullptr;
 };
 
