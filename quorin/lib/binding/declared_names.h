@@ -11,8 +11,8 @@
 // `Store.New('filter')` of `string`; names not declared stay untyped (`...data: any[]`).
 // A declaration types the page only: the backend's `Emit` and `Store.New` take what they take.
 //
-// Decisions where the issue leaves room: a name declared twice, even with the same types, makes
-// writing the declarations fail, as two values for one name would be a guess.
+// A name declared twice, even with the same types, makes writing the declarations fail: two
+// declarations of one name are a mistake more often than a repetition.
 
 #include <string>
 #include <vector>
