@@ -29,6 +29,8 @@ needs=(
   # WebKitWebDriver: one program for every toolkit, in a package of its own since Debian 13.
   "webkitgtk-webdriver|webkit2gtk-driver"
   dpkg-dev desktop-file-utils file
+  # The dropped-files test's drag source is a GTK 3 program on every toolkit.
+  libgtk-3-dev
   nodejs "chromium|chromium-browser" python3
   clang
 )

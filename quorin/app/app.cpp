@@ -7,6 +7,7 @@
 
 #include "quorin/app/dev_url.h"
 #include "quorin/app/signals.h"
+#include "quorin/app/single_instance.h"
 #include "quorin/cmd/cli.h"
 #include "quorin/lib/logger/log.h"
 #include "quorin/runtime/runtime.h"
@@ -45,6 +46,7 @@ void KeepAlive(std::unique_ptr<T>& part) {
 }  // namespace
 
 App::~App() {
+  KeepAlive(singleInstance_);
   KeepAlive(runtime_);
   KeepAlive(eventManager_);
   KeepAlive(bindingManager_);
@@ -94,6 +96,15 @@ Error App::start() {
   if (buildMode_ == "bridge" && newBridge_) renderer_ = newBridge_();
   useDevServer();
 
+  // Before any window or web process: a second start only hands its arguments over.
+  auto first = claimSingleInstance();
+  if (!first) return first.error();
+  if (!*first) {
+    log_->Info("Another instance runs: it has the arguments");
+    std::fflush(stdout);
+    std::exit(0);
+  }
+
   if (auto err = renderer_->Initialise(config_.get(), ipc_.get(), eventManager_.get())) return err;
 
   // The handler outlives the App object (signals can come after the entry returns), so it holds
@@ -107,6 +118,7 @@ Error App::start() {
   ipc_->Start(eventManager_.get(), bindingManager_.get());
 
   runtime_ = runtime::NewRuntime(eventManager_.get(), renderer_.get());
+  servePageServices();
 
   if (auto err = bindingManager_->Start(renderer_.get(), interfaces::Runtime(runtime_.get()))) {
     return err;

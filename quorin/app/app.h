@@ -7,6 +7,7 @@
 //     return app->Run() ? 1 : 0;
 //   }
 
+#include <expected>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,8 @@ struct Runtime;
 }
 
 namespace quorin::app {
+
+class SingleInstance;
 
 // "prod", "bridge" or anything else (a debug build). Each executable defines it at build time
 // (CMake: quorin_build_mode(TARGET exe MODE prod)).
@@ -87,6 +90,11 @@ class App {
   // the typed declarations and exits when asked to.
   void applyLaunchOptions();
   std::unique_ptr<cmd::Cli> setupCli();
+  // With a SingleInstanceID: false when another process runs the application and has taken this
+  // start's arguments.
+  std::expected<bool, Error> claimSingleInstance();
+  // Serves the page's calls of the runtime services it reaches (".quorin.Menu.Set").
+  void servePageServices();
 
   // Fields in the order the framework documents them.
   std::unique_ptr<config::Config> config_;
@@ -98,6 +106,8 @@ class App {
   std::unique_ptr<interfaces::BindingManager> bindingManager_;
   std::unique_ptr<interfaces::EventManager> eventManager_;
   std::unique_ptr<runtime::Runtime> runtime_;
+  // Held while the application owns its SingleInstanceID.
+  std::unique_ptr<SingleInstance> singleInstance_;
 
   std::string buildMode_;
   // Set when start begins: an error that the command line returns before it is the command line's.

@@ -51,6 +51,31 @@ declare namespace quorin {
     Acknowledge(name: string): void;
   }
 
+  /**
+   * One entry of the window's menu bar: an item (with `id`), a check item, a separator, or, with
+   * `items`, a submenu. The bar's own entries are submenus.
+   */
+  interface MenuItem {
+    /** What the event "quorin:menu" carries; unique in the menu. */
+    id?: string;
+    label?: string;
+    /** "Ctrl+S", "Ctrl+Shift+N", "Alt+F4", "F5": Ctrl, Shift, Alt, Super joined by "+" to a key. */
+    accelerator?: string;
+    type?: 'normal' | 'check' | 'separator';
+    /** A check item's state when the menu is set. */
+    checked?: boolean;
+    items?: MenuItem[];
+  }
+
+  /**
+   * The window's menu bar (native window only; the development bridge rejects). Each activation is
+   * the event "quorin:menu" with the item's id and, for a check item, its new state.
+   */
+  interface Menu {
+    /** Replaces the bar (an empty list removes it); rejects with the reason, the bar unchanged. */
+    Set(menu: MenuItem[]): Promise<void>;
+  }
+
   /** A value kept in step with the backend store of the same name. */
   interface Store<T> {
     /** Called with every new value, from either side. */
@@ -105,6 +130,7 @@ declare namespace quorin {
     Browser: Browser;
     Events: Events;
     Store: { New: StoreConstructor };
+    Menu: Menu;
     _: Internals;
   }
 }

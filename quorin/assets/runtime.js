@@ -209,6 +209,14 @@
     OpenFile: function (path) { return makeCall('.quorin.Browser.OpenFile', path); },
   };
 
+  // ---- Menu ---------------------------------------------------------------------------------
+
+  // The window's menu bar from a description; the promise settles once the window shows it, or is
+  // rejected with what was refused. Activations arrive as the event "quorin:menu".
+  var Menu = {
+    Set: function (menu) { return makeCall('.quorin.Menu.Set', menu); },
+  };
+
   // ---- Bindings -----------------------------------------------------------------------------
 
   function isValidIdentifier(name) {
@@ -478,6 +486,7 @@
   window.quorin.Browser = Browser;
   window.quorin.Events = Events;
   window.quorin.Store = Store;
+  window.quorin.Menu = Menu;
   window.quorin._ = {
     NewBinding: newBinding,
     Callback: callback,

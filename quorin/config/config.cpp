@@ -36,6 +36,7 @@ Error Config::merge(const config::AppConfig& given) {
   MergeText(Colour, given.Colour);
   MergeText(HTML, given.HTML);
   MergeText(JS, given.JS);
+  MergeText(SingleInstanceID, given.SingleInstanceID);
   if (!given.AllowedOrigins.empty()) AllowedOrigins = given.AllowedOrigins;
   MergeNumber(Width, given.Width);
   MergeNumber(Height, given.Height);
@@ -47,6 +48,7 @@ Error Config::merge(const config::AppConfig& given) {
   // Switches have no "not set" value, so the given record decides them.
   Resizable = given.Resizable;
   DisableInspector = given.DisableInspector;
+  AcceptDroppedFiles = given.AcceptDroppedFiles;
   return {};
 }
 

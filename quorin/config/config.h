@@ -41,6 +41,15 @@ struct AppConfig {
   // loaded again ("quorin:page-restarted" with the reason "unresponsive"). 0 (the default): the
   // window waits for the page.
   int RestartUnresponsivePageAfterMs = 0;
+  // A reverse-DNS name ("org.example.Editor"): only one process of the application runs per
+  // desktop session. A second start hands its arguments to the first, which gets them as the
+  // event "quorin:second-instance" and comes to the front, and exits with status 0 before it
+  // opens a window. Empty (the default): every start runs.
+  std::string SingleInstanceID = {};
+  // Files dragged onto the window reach the backend and the page as the event
+  // "quorin:files-dropped", one path per value; the web view no longer opens a dropped file
+  // itself. Off by default.
+  bool AcceptDroppedFiles = false;
 };
 
 // The merged configuration. Its fields may still be changed (a "prod" build forces
@@ -72,6 +81,7 @@ class Config final : public AppConfig, public interfaces::AppConfig {
   int GetWidth() const override { return Width; }
   std::vector<std::string> GetAllowedOrigins() const override { return AllowedOrigins; }
   int GetRestartUnresponsivePageAfterMs() const override { return RestartUnresponsivePageAfterMs; }
+  bool GetAcceptDroppedFiles() const override { return AcceptDroppedFiles; }
 
   std::string GetDevURL() const override { return DevURL; }
 

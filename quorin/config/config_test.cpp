@@ -80,6 +80,16 @@ TEST(ConfigTest, MergeRules) {
   }
 }
 
+TEST(ConfigTest, DesktopSettingsAreOffUnlessGiven) {
+  auto defaults = Build(nullptr);
+  EXPECT_EQ(defaults->SingleInstanceID, "");
+  EXPECT_FALSE(defaults->GetAcceptDroppedFiles());
+  const AppConfig given{.SingleInstanceID = "org.example.Editor", .AcceptDroppedFiles = true};
+  auto got = Build(&given);
+  EXPECT_EQ(got->SingleInstanceID, "org.example.Editor");
+  EXPECT_TRUE(got->GetAcceptDroppedFiles());
+}
+
 TEST(ConfigTest, MergeTakesTexts) {
   const AppConfig given{.HTML = "<p>x</p>", .JS = "run()", .CSS = "p{}"};
   auto got = Build(&given);

@@ -10,13 +10,15 @@ Runtime::Runtime(interfaces::EventManager* events, interfaces::Renderer* rendere
       browser_(std::make_unique<runtime::Browser>()),
       fileSystem_(std::make_unique<runtime::FileSystem>()),
       store_(NewStoreProvider(*this)),
+      menu_(std::make_unique<runtime::Menu>(renderer)),
       Events(*events_),
       Log(*log_),
       Dialog(*dialog_),
       Window(*window_),
       Browser(*browser_),
       FileSystem(*fileSystem_),
-      Store(*store_) {}
+      Store(*store_),
+      Menu(*menu_) {}
 
 std::unique_ptr<Runtime> NewRuntime(interfaces::EventManager* events, interfaces::Renderer* renderer) {
   return std::make_unique<Runtime>(events, renderer);

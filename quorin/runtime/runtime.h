@@ -21,6 +21,7 @@
 #include "quorin/runtime/events.h"
 #include "quorin/runtime/filesystem.h"
 #include "quorin/runtime/log.h"
+#include "quorin/runtime/menu.h"
 #include "quorin/runtime/store.h"
 #include "quorin/runtime/window.h"
 
@@ -41,6 +42,7 @@ struct Runtime {
   std::unique_ptr<runtime::Browser> browser_;
   std::unique_ptr<runtime::FileSystem> fileSystem_;
   std::unique_ptr<runtime::StoreProvider> store_;
+  std::unique_ptr<runtime::Menu> menu_;
 
  public:
   runtime::Events& Events;
@@ -50,6 +52,8 @@ struct Runtime {
   runtime::Browser& Browser;
   runtime::FileSystem& FileSystem;
   runtime::StoreProvider& Store;
+  // The window's menu bar (an error without a native window).
+  runtime::Menu& Menu;
 };
 
 std::unique_ptr<Runtime> NewRuntime(interfaces::EventManager* events, interfaces::Renderer* renderer);

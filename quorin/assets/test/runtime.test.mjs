@@ -183,6 +183,17 @@ describe('calls', () => {
     await page.close();
   });
 
+  test('Menu.Set sends the description as it is', async () => {
+    const page = await loadedPage();
+    const menu = [{ label: 'File', items: [{ id: 'save', label: 'Save', accelerator: 'Ctrl+S' }] }];
+    await clearSent(page);
+    await page.evaluate((m) => { window.quorin.Menu.Set(m); }, menu);
+    const message = JSON.parse((await sentTexts(page))[0]);
+    assert.ok(message.callbackID.startsWith('.quorin.Menu.Set-'), message.callbackID);
+    assert.deepEqual(message.payload, { bindingName: '.quorin.Menu.Set', data: JSON.stringify(menu) });
+    await page.close();
+  });
+
   test('results settle the pending call', async () => {
     const page = await loadedPage();
     await page.evaluate(() => window.quorin._.NewBinding('main.basic'));

@@ -35,6 +35,10 @@ std::string Target(std::string_view data) {
 
 InternalMethods::InternalMethods() : log_(logger::NewCustomLogger("InternalCall")) {}
 
+void InternalMethods::addGroup(std::string name, InternalGroup group) {
+  groups_[std::move(name)] = std::move(group);
+}
+
 interfaces::CallResult InternalMethods::processCall(const messages::CallData& call) const {
   const std::string& name = call.BindingName;
   if (name.starts_with(".quorin.")) {
@@ -42,6 +46,9 @@ interfaces::CallResult InternalMethods::processCall(const messages::CallData& ca
     if (parts.size() == 4) {
       const std::string& group = parts[2];
       if (group == "Browser") return processBrowserCommand(parts[3], call.Data);
+      if (auto found = groups_.find(group); found != groups_.end()) {
+        return found->second(parts[3], call.Data);
+      }
       return {std::nullopt, Errorf("Unknown internal command group '%s'", group.c_str())};
     }
   }

@@ -138,5 +138,22 @@ TEST_F(InternalCallTest, MissingOpener) {
             "exec: \"xdg-open\": executable file not found in $PATH");
 }
 
+// A group added for a runtime service gets its commands with the call's data; the groups it does
+// not name keep their error.
+TEST(InternalGroupTest, ServesTheGroupsAdded) {
+  InternalMethods internal;
+  std::string seen;
+  internal.addGroup("Menu", [&](const std::string& command, const std::string& data) {
+    seen = command + " " + data;
+    return interfaces::CallResult{std::nullopt, command == "Set" ? Error() : Error("no")};
+  });
+  auto set = internal.processCall({".quorin.Menu.Set", R"([{"label":"File"}])"});
+  EXPECT_FALSE(set.error);
+  EXPECT_EQ(seen, R"(Set [{"label":"File"}])");
+  EXPECT_EQ(internal.processCall({".quorin.Menu.Other", "[]"}).error.message(), "no");
+  EXPECT_EQ(internal.processCall({".quorin.Window.Close", "[]"}).error.message(),
+            "Unknown internal command group 'Window'");
+}
+
 }  // namespace
 }  // namespace quorin::binding

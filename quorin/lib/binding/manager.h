@@ -47,6 +47,10 @@ class Manager final : public interfaces::BindingManager {
   // Adds the value types of a named event or store to the typed declarations (declared_names.h).
   // Main thread, before WriteTypedDeclarations; the calls and events themselves are unchanged.
   void Declare(DeclaredName declared);
+  // Before Start: the page's calls ".quorin.<name>.<Command>" go to `group`.
+  void AddInternalGroup(std::string name, InternalGroup group) {
+    internalMethods_->addGroup(std::move(name), std::move(group));
+  }
 
   // The callables the page can reach, by full name; filled by registration.
   std::vector<DeclaredCallable> declaredCallables() const;

@@ -33,6 +33,9 @@ class AppConfig {
   // A development server's page (a debug build's QUORIN_DEV_URL) to show instead of the
   // application's own, its origin counting as the application's; empty: the own page.
   virtual std::string GetDevURL() const { return {}; }
+  // True: files dropped onto the window become the event "quorin:files-dropped" instead of being
+  // opened by the web view.
+  virtual bool GetAcceptDroppedFiles() const { return false; }
 };
 
 }  // namespace quorin::interfaces

@@ -6,5 +6,7 @@
 #include "quorin/lib/interfaces/binding_manager.h"
 #include "quorin/lib/interfaces/event_manager.h"
 #include "quorin/lib/interfaces/ipc_manager.h"
+#include "quorin/lib/interfaces/menu_bar.h"
 #include "quorin/lib/interfaces/renderer.h"
 #include "quorin/lib/interfaces/types.h"
+#include "quorin/lib/interfaces/window_presenter.h"

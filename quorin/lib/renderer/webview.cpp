@@ -82,6 +82,19 @@ Error WebView::Initialise(interfaces::AppConfig* config, interfaces::IPCManager*
   };
   settings.OnPage = [this](const webview::PageEvent& event) { onPage(event); };
   settings.RestartUnresponsiveAfterMs = config->GetRestartUnresponsivePageAfterMs();
+  // Emitted from tasks: the main thread must never wait for the event hub.
+  settings.OnMenuItem = [events = eventManager_](const std::string& id, std::optional<bool> checked) {
+    List data{Value(id)};
+    if (checked) data.emplace_back(*checked);
+    Go([events, data = std::move(data)] { events->Emit("quorin:menu", data); });
+  };
+  if (config->GetAcceptDroppedFiles()) {
+    settings.OnFilesDropped = [events = eventManager_](std::vector<std::string> paths) {
+      List data;
+      for (auto& path : paths) data.emplace_back(std::move(path));
+      Go([events, data = std::move(data)] { events->Emit("quorin:files-dropped", data); });
+    };
+  }
   auto window = webview::NewWebview(std::move(settings));
   if (!window) return window.error();
   window_ = std::move(*window);
@@ -117,6 +130,11 @@ Error WebView::Run() {
   // runtime itself goes into each new document of the page as it comes (onPage).
   eventManager_->On("quorin:loaded", [this](const List&) { Go([this] { startPage(); }); });
   if (window_) window_->Run();
+  {
+    std::lock_guard lock(loopLock_);
+    loopEnded_ = true;
+  }
+  loopChanged_.notify_all();
   // Nothing more reaches the page; callers waiting for room in the queue go on.
   if (scripts_) scripts_->Close();
   return gaveUp_;
@@ -398,5 +416,30 @@ void WebView::Close() {
 void WebView::focus() {
   post([this] { window_->Focus(); });
 }
+
+Error WebView::SetMenu(const interfaces::Menu& menu) {
+  if (!window_) return Error("there is no window");
+  if (std::this_thread::get_id() == mainThread_) return window_->SetMenu(menu);
+  struct Answer {
+    bool given = false;
+    Error err;
+  };
+  auto answer = std::make_shared<Answer>();
+  post([this, menu, answer] {
+    Error err = window_->SetMenu(menu);
+    {
+      std::lock_guard lock(loopLock_);
+      answer->given = true;
+      answer->err = std::move(err);
+    }
+    loopChanged_.notify_all();
+  });
+  std::unique_lock lock(loopLock_);
+  loopChanged_.wait(lock, [&] { return answer->given || loopEnded_; });
+  if (!answer->given) return Error("the window has closed");
+  return answer->err;
+}
+
+void WebView::Present() { focus(); }
 
 }  // namespace quorin::renderer

@@ -30,7 +30,9 @@ class WebView;
 struct PageEvent;
 }
 
-class WebView final : public interfaces::Renderer {
+class WebView final : public interfaces::Renderer,
+                      public interfaces::MenuBar,
+                      public interfaces::WindowPresenter {
  public:
   // `runtimeJS` is the page runtime script that Run evaluates first in the page.
   explicit WebView(std::string_view runtimeJS);
@@ -51,6 +53,10 @@ class WebView final : public interfaces::Renderer {
   void SetMinSize(int width, int height) override;
   void SetTitle(const std::string& title) override;
   void UnFullscreen() override;
+
+  // Any thread. Waits for the main thread, or returns an error once the window has closed.
+  Error SetMenu(const interfaces::Menu& menu) override;
+  void Present() override;
 
  private:
   Error evalJS(const std::string& js);
@@ -109,6 +115,10 @@ class WebView final : public interfaces::Renderer {
   // The window shows a development server's page (AppConfig::GetDevURL), which has its own script
   // and stylesheet: the application's are not injected, and the page is told when it may start.
   bool devServerPage_ = false;
+  // Ended once the main loop has: work posted then never runs, so nobody may wait for it.
+  std::mutex loopLock_;
+  std::condition_variable loopChanged_;
+  bool loopEnded_ = false;
   const std::string runtimeJS_;
   std::thread::id mainThread_;
 };

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "quorin/lib/core/error.h"
+#include "quorin/lib/interfaces/menu_bar.h"
 #include "quorin/lib/renderer/webview/engine.h"
 
 namespace quorin::renderer::webview {
@@ -20,8 +22,9 @@ bool Start();
 // The top-level window, titled, sized (a fixed size when not resizable) and, where the toolkit
 // can, centred; not shown yet.
 GtkWidget* NewTopWindow(const std::string& title, int width, int height, bool resizable);
-// Puts the web view into the top window (in a scrolled container where the toolkit needs one).
-void Hold(GtkWidget* top, GtkWidget* view);
+// Puts the web view into the top window (in a scrolled container where the toolkit needs one),
+// below room for a menu bar; gives back the box that holds both.
+GtkWidget* Hold(GtkWidget* top, GtkWidget* view);
 void Show(GtkWidget* top);
 // Destroys a top-level window: the window, or a dialog.
 void Destroy(GtkWidget* top);
@@ -52,6 +55,15 @@ struct InputHandlers {
   void (*released)(gpointer data);
 };
 void WatchUserInput(GtkWidget* view, InputHandlers handlers, gpointer data);
+
+// Replaces the menu bar at the top of w->content (none when `menu` is empty); each activation
+// goes to w->onMenuItem. An accelerator the toolkit has no key for fails it, and nothing changes.
+// The menu's structure is the caller's to check (runtime/menu.h).
+Error SetMenuBar(WindowState* w, const interfaces::Menu& menu);
+
+// Files dropped onto the window go to w->onFilesDropped; the web view never sees a drop that
+// carries files, so it does not open them. Other drags (text, the page's own) go on as before.
+void AcceptDroppedFiles(WindowState* w);
 
 // A file chooser (to open, to save, or to pick a folder), not shown yet, answering
 // GTK_RESPONSE_ACCEPT or GTK_RESPONSE_CANCEL; `filter`, when not empty, is comma-separated glob

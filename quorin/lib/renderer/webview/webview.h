@@ -6,10 +6,12 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "quorin/lib/core/error.h"
+#include "quorin/lib/interfaces/menu_bar.h"
 
 namespace quorin::renderer::webview {
 
@@ -81,6 +83,11 @@ struct WindowSettings {
   // Milliseconds the page may stay unresponsive before its web process is ended and the page is
   // loaded again; 0: it waits for ever.
   int RestartUnresponsiveAfterMs = 0;
+  // Each activation of a menu item of SetMenu: its ID, and a check item's new state. Main thread.
+  std::function<void(const std::string& id, std::optional<bool> checked)> OnMenuItem;
+  // Set: files dropped onto the window come here (local paths, in the order dropped) instead of
+  // reaching the web view. Main thread.
+  std::function<void(std::vector<std::string> paths)> OnFilesDropped;
 };
 
 // The window contract. Operations marked "Main thread only." must run on the main thread; other
@@ -117,6 +124,9 @@ class WebView {
                         std::uint8_t alpha) = 0;
   virtual void SetFullscreen(bool on) = 0;
   virtual void SetMaxSize(int width, int height) = 0;
+  // Main thread only. Replaces the menu bar above the page (an empty menu removes it); on an
+  // error the bar stays as it was. Activations go to OnMenuItem.
+  virtual Error SetMenu(const interfaces::Menu& menu) = 0;
   virtual void SetMinSize(int width, int height) = 0;
   virtual void SetTitle(const std::string& title) = 0;
   // Main thread only. Shows the dialog and returns at once; `done` gets what Dialog would return,

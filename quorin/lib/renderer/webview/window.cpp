@@ -39,7 +39,7 @@ void onDestroy(GtkWidget*, gpointer data) {
   w->exitRequested = 1;
   // A dialog still open would keep a blocking Dialog iterating after its window has gone.
   endDialogs(w);
-  w->topWindow = w->webView = nullptr;
+  w->topWindow = w->webView = w->content = w->menuBar = nullptr;
 }
 
 class Window final : public WebView {
@@ -123,6 +123,11 @@ class Window final : public WebView {
     toolkit::ApplySizeLimits(w_, /*maximumAsked=*/true);
   }
 
+  Error SetMenu(const interfaces::Menu& menu) override {
+    if (!w_->topWindow) return Error("the window is gone");
+    return toolkit::SetMenuBar(w_, menu);
+  }
+
   void SetMinSize(int width, int height) override {
     w_->minWidth = width;
     w_->minHeight = height;
@@ -175,7 +180,12 @@ WindowState* createWindow(const WindowSettings& settings) {
   connectPolicy(w);
   connectPageLife(w);  // after the policy, whose load handler tells whether a page is the own
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(w->webView), address);
-  toolkit::Hold(w->topWindow, w->webView);
+  w->content = toolkit::Hold(w->topWindow, w->webView);
+  w->onMenuItem = settings.OnMenuItem;
+  if (settings.OnFilesDropped) {
+    w->onFilesDropped = settings.OnFilesDropped;
+    toolkit::AcceptDroppedFiles(w);
+  }
 
   if (settings.DeveloperTools) {
     WebKitSettings* s = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(w->webView));

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,12 @@ struct WindowState {
   // order.
   std::deque<PageText> pageTexts;
   bool handlingPageTexts = false;
+  // The box above the page's view holding the menu bar, if any (toolkit's).
+  GtkWidget* content = nullptr;
+  GtkWidget* menuBar = nullptr;
+  gpointer menuShortcuts = nullptr;  // the toolkit's accelerators of the menu bar
+  std::function<void(const std::string& id, std::optional<bool> checked)> onMenuItem;
+  std::function<void(std::vector<std::string> paths)> onFilesDropped;
 };
 
 

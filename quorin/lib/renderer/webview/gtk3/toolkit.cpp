@@ -78,10 +78,13 @@ GtkWidget* NewTopWindow(const std::string& title, int width, int height, bool re
   return top;
 }
 
-void Hold(GtkWidget* top, GtkWidget* view) {
+GtkWidget* Hold(GtkWidget* top, GtkWidget* view) {
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
-  gtk_container_add(GTK_CONTAINER(top), scroller);
+  gtk_box_pack_end(GTK_BOX(box), scroller, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(top), box);
   gtk_container_add(GTK_CONTAINER(scroller), view);
+  return box;
 }
 
 void Show(GtkWidget* top) { gtk_widget_show_all(top); }

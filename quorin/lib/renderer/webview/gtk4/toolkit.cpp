@@ -83,7 +83,14 @@ GtkWidget* NewTopWindow(const std::string& title, int width, int height, bool re
 }
 
 // The web view scrolls itself; GTK 4 needs no scrolled container around it.
-void Hold(GtkWidget* top, GtkWidget* view) { gtk_window_set_child(GTK_WINDOW(top), view); }
+GtkWidget* Hold(GtkWidget* top, GtkWidget* view) {
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_widget_set_hexpand(view, TRUE);
+  gtk_widget_set_vexpand(view, TRUE);
+  gtk_box_append(GTK_BOX(box), view);
+  gtk_window_set_child(GTK_WINDOW(top), box);
+  return box;
+}
 
 void Show(GtkWidget* top) { gtk_window_present(GTK_WINDOW(top)); }
 

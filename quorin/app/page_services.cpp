@@ -1,0 +1,42 @@
+// The App's side of the desktop services: one instance per session, and the runtime services the
+// page reaches through the framework's own calls.
+#include "quorin/app/app.h"
+#include "quorin/app/single_instance.h"
+#include "quorin/cmd/cli.h"
+#include "quorin/lib/binding/manager.h"
+#include "quorin/lib/core/task.h"
+#include "quorin/lib/interfaces/window_presenter.h"
+#include "quorin/runtime/runtime.h"
+
+namespace quorin::app {
+
+std::expected<bool, Error> App::claimSingleInstance() {
+  if (config_->SingleInstanceID.empty()) return true;
+  // The hand-over runs on the main thread while its loop runs, after start has made the hub and
+  // the renderer ready; the hub may make its caller wait, so the event goes from a task.
+  auto onArguments = [events = eventManager_.get(),
+                      renderer = renderer_.get()](std::vector<std::string> arguments) {
+    List data;
+    for (auto& argument : arguments) data.emplace_back(std::move(argument));
+    Go([events, data = std::move(data)] { events->Emit("quorin:second-instance", data); });
+    if (auto* window = dynamic_cast<interfaces::WindowPresenter*>(renderer)) window->Present();
+  };
+  auto outcome = SingleInstance::Claim(config_->SingleInstanceID, cmd::ProcessArguments(),
+                                       std::move(onArguments), log_);
+  if (!outcome) return std::unexpected(outcome.error());
+  singleInstance_ = std::move(outcome->guard);
+  return outcome->first;
+}
+
+void App::servePageServices() {
+  auto* registry = dynamic_cast<binding::Manager*>(bindingManager_.get());
+  if (!registry) return;
+  registry->AddInternalGroup(
+      "Menu", [menu = &runtime_->Menu](const std::string& command, const std::string& data) {
+        if (command == "Set") return interfaces::CallResult{std::nullopt, menu->SetJSON(data)};
+        return interfaces::CallResult{std::nullopt,
+                                      Errorf("Unknown Menu command '%s'", command.c_str())};
+      });
+}
+
+}  // namespace quorin::app
