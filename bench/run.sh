@@ -3,15 +3,19 @@
 #
 # Each workload (W1-W5, bench/workloads/) runs in a fresh process of the raw baseline and of the
 # framework application, one after the other and in alternating order, under one virtual display
-# (W5, the shortest, three pairs per repetition); then the bridge (B1 calls, B3 a 1 MiB payload)
+# (W5, the shortest, three pairs per repetition; I1 leaves each window alone for a minute,
+# BENCH_IDLE_SECONDS); then the bridge (B1 calls, B3 a 1 MiB payload)
 # against the echo server.
 # Prints, for a person and a script:
 #   figure SIDE.NAME MEDIAN UNIT spread MIN..MAX n=COUNT
 #   ratio NAME VALUE            (framework / raw: higher is better for rates, lower for times and memory)
+# CPU figures are user + system time of the program and every process it started (the engine's),
+# from the workload's mark to its report; memory is peak resident sets, summed over the processes.
 # Environment: BENCH_BUILD (configured build folder, default build beside bench/), BENCH_REPS,
 # BENCH_WORKLOADS (subset, e.g. "W1 W4"), BENCH_SKIP_BRIDGE=1, BENCH_OUT (raw results folder),
 # BENCH_MECHANISM=1 (also runs W2 and W4 on the raw baseline with each evaluation waited for,
-# "raw_wait", and with queued scripts joined into one waited evaluation, "raw_batch").
+# "raw_wait", and with queued scripts joined into one waited evaluation, "raw_batch"; and W1 with
+# each answer sent as the message's reply instead of a script, "raw_reply").
 set -euo pipefail
 export LC_ALL=C
 
@@ -19,7 +23,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
 build="${BENCH_BUILD:-$root/build}"
 reps="${1:-${BENCH_REPS:-3}}"
-workloads="${BENCH_WORKLOADS:-W1 W2 W3 W4 W5 W6}"
+workloads="${BENCH_WORKLOADS:-W1 W2 W3 W4 W5 W6 I1}"
 out="${BENCH_OUT:-$build/bench-results}"
 bin="$build/bench"
 
@@ -48,7 +52,7 @@ if [[ -z "$summary_only" ]]; then
 run() {
   local side="$1" workload="$2" program="$3" line
   local mode=nowait
-  case "$side" in raw_wait) mode=wait ;; raw_batch) mode=batch ;; esac
+  case "$side" in raw_wait) mode=wait ;; raw_batch) mode=batch ;; raw_reply) mode=reply ;; esac
   line="$(RAW_EVAL_MODE="$mode" BENCH_T0="$EPOCHREALTIME" timeout 300 "$program" "$workload" 2>>"$out/$side.stderr" |
     grep -m1 '^result ' || true)"
   if [[ -z "$line" || "$line" == *'"error"'* ]]; then
@@ -71,6 +75,9 @@ for ((rep = 1; rep <= reps; rep++)); do
         run framework "$workload" "$bin/bench_app"; run raw "$workload" "$bin/raw_baseline"
       fi
     done
+    if [[ "${BENCH_MECHANISM:-}" == 1 && "$workload" == W1 ]]; then
+      run raw_reply "$workload" "$bin/raw_baseline"
+    fi
     if [[ "${BENCH_MECHANISM:-}" == 1 && ( "$workload" == W2 || "$workload" == W4 ) ]]; then
       run raw_wait "$workload" "$bin/raw_baseline"; run raw_batch "$workload" "$bin/raw_baseline"
     fi
@@ -147,7 +154,7 @@ declare -A medians
 # figure NAME WORKLOAD KEY UNIT SCALE: prints both sides' figures and keeps their medians.
 figure() {
   local name="$1" workload="$2" key="$3" unit="$4" scale="$5" side list
-  for side in raw framework raw_wait raw_batch; do
+  for side in raw framework raw_wait raw_batch raw_reply; do
     list="$(values "$side" "$workload" "$key" "$scale")"
     [[ -z "$list" ]] && continue
     medians["$side.$name"]="$(median <<<"$list")"
@@ -168,24 +175,35 @@ runs="$reps repetitions"
 ((w5_runs > 0)) && runs+=" (W5: $w5_runs runs)"
 echo "# $(date -u +%Y-%m-%dT%H:%MZ) $(uname -m) $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $runs"
 figure W1.rate W1 rate calls/s 1
+figure W1.cpu_per_call W1 cpu_us_per_op us 1
+figure W1.switches W1 switches switches 1
 figure W1.p50 W1 rt_p50_us us 1
 figure W1.p99 W1 rt_p99_us us 1
 figure W2.rate W2 rate calls/s 1
 figure W2.post W2 post_seconds s 1
+figure W2.cpu_per_call W2 cpu_us_per_op us 1
 figure W3.rate W3 rate MiB/s 1
+figure W3.cpu_per_round W3 cpu_us_per_op us 1
 figure W4.rate W4 rate events/s 1
+figure W4.cpu_per_event W4 cpu_us_per_op us 1
 figure W5.ready W5 ready_ms ms 1
 figure W5.first_call W5 first_call_ms ms 1
 figure W5.rss_ui W5 rss_ui_kib MiB 0.0009765625
 figure W5.rss_web W5 rss_web_kib MiB 0.0009765625
+figure W5.rss_net W5 rss_net_kib MiB 0.0009765625
+figure W5.rss_sum W5 rss_sum_kib MiB 0.0009765625
+figure W5.cpu W5 cpu_total_ms ms 1
 figure W6.seconds W6 seconds s 1
 figure W6.rss_ui W6 rss_ui_kib MiB 0.0009765625
 figure W6.rss_web W6 rss_web_kib MiB 0.0009765625
+figure I1.cpu I1 cpu_ms ms 1
+figure I1.switches I1 switches switches 1
 figure B1.sequential B1c1 rate round-trips/s 1
 figure B1.clients50 B1c50 rate round-trips/s 1
 figure B3.payload B3 mib_s MiB/s 1
-for name in W1.rate W1.p50 W1.p99 W2.rate W3.rate W4.rate W5.ready W5.first_call W5.rss_ui W5.rss_web \
-            W6.seconds W6.rss_ui B1.sequential B1.clients50 B3.payload; do
+for name in W1.rate W1.cpu_per_call W1.p50 W1.p99 W2.rate W2.cpu_per_call W3.rate W3.cpu_per_round \
+            W4.rate W4.cpu_per_event W5.ready W5.first_call W5.rss_ui W5.rss_web W5.rss_sum W5.cpu \
+            I1.cpu I1.switches W6.seconds W6.rss_ui B1.sequential B1.clients50 B3.payload; do
   ratio "$name"
 done
 # W6's peak beyond start-up's (W5), in copies of its 16 MiB text held at once.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -60,6 +61,66 @@ bool IsDescendant(const std::map<long, ProcEntry>& table, long pid, long ancesto
   return false;
 }
 
+// CPU time (user + system, all threads) of a process in milliseconds; 0 when it is gone.
+double CpuMs(long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  // After the name: state is field 3; utime and stime are fields 14 and 15.
+  std::istringstream rest(line.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i >= 14) ticks += std::strtod(field.c_str(), nullptr);
+  }
+  return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Voluntary and involuntary context switches of every thread of a process: each is a thread
+// going to sleep and being woken, or being put off the CPU.
+long Switches(long pid) {
+  long total = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (dir == nullptr) return 0;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream status(tasks + "/" + entry->d_name + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+          line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+        total += std::strtol(line.c_str() + line.find(':') + 1, nullptr, 10);
+      }
+    }
+  }
+  closedir(dir);
+  return total;
+}
+
+struct Usage {
+  double cpuMs = 0;
+  long switches = 0;
+};
+
+// This process and all its descendants.
+Usage TreeUsage() {
+  const auto table = ProcessTable();
+  const long self = static_cast<long>(getpid());
+  Usage usage{CpuMs(self), Switches(self)};
+  for (const auto& [pid, proc] : table) {
+    if (!IsDescendant(table, pid, self)) continue;
+    usage.cpuMs += CpuMs(pid);
+    usage.switches += Switches(pid);
+  }
+  return usage;
+}
+
+std::mutex markLock;
+std::optional<Usage> marked;
+
 std::atomic<bool> recordingCalls{false};
 std::mutex callsLock;
 std::vector<std::chrono::steady_clock::time_point>* calls = nullptr;
@@ -77,6 +138,18 @@ std::vector<double> RoundTrips() {
 }
 
 }  // namespace
+
+void MarkCPU() {
+  const Usage now = TreeUsage();
+  std::lock_guard lock(markLock);
+  marked = now;
+}
+
+double IdleMs() {
+  const char* text = std::getenv("BENCH_IDLE_SECONDS");
+  const double seconds = text != nullptr && *text != '\0' ? std::strtod(text, nullptr) : 60.0;
+  return seconds * 1000.0;
+}
 
 void RecordCallTimes() { recordingCalls.store(true); }
 
@@ -132,6 +205,24 @@ void PrintResult(std::string_view page_report, std::optional<double> ready_epoch
   result["rss_ui_kib"] = PeakRssKiB(static_cast<long>(getpid()));
   // The kernel truncates process names to 15 characters.
   result["rss_web_kib"] = DescendantsPeakRssKiB("WebKitWebProces");
+  result["rss_net_kib"] = DescendantsPeakRssKiB("WebKitNetworkPr");
+  result["rss_sum_kib"] = result["rss_ui_kib"].get<long>() + result["rss_web_kib"].get<long>() +
+                          result["rss_net_kib"].get<long>();
+  const Usage now = TreeUsage();
+  result["cpu_total_ms"] = now.cpuMs;
+  {
+    std::lock_guard lock(markLock);
+    if (marked) {
+      const double cpu = now.cpuMs - marked->cpuMs;
+      result["cpu_ms"] = cpu;
+      result["switches"] = now.switches - marked->switches;
+      for (const char* ops : {"calls", "events", "rounds"}) {
+        if (result.contains(ops) && result[ops].is_number() && result[ops].get<double>() > 0) {
+          result["cpu_us_per_op"] = cpu * 1000.0 / result[ops].get<double>();
+        }
+      }
+    }
+  }
   if (const auto launch = LaunchEpochMs()) {
     if (ready_epoch_ms) result["ready_ms"] = *ready_epoch_ms - *launch;
     if (result.contains("first_call_epoch_ms") && result["first_call_epoch_ms"].is_number()) {

@@ -9,6 +9,7 @@ std::string_view W3JS();
 std::string_view W4JS();
 std::string_view W5JS();
 std::string_view W6JS();
+std::string_view I1JS();
 }  // namespace bench::embedded
 
 namespace bench {
@@ -21,6 +22,7 @@ std::optional<std::string> WorkloadScript(std::string_view name) {
   else if (name == "W4") script = embedded::W4JS();
   else if (name == "W5") script = embedded::W5JS();
   else if (name == "W6") script = embedded::W6JS();
+  else if (name == "I1") script = embedded::I1JS();
   else return std::nullopt;
   std::string whole(embedded::CommonJS());
   whole += '\n';

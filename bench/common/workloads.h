@@ -7,8 +7,8 @@
 
 namespace bench {
 
-// The names a run is asked for: "W1" ... "W6".
-inline constexpr std::string_view kWorkloadNames[] = {"W1", "W2", "W3", "W4", "W5", "W6"};
+// The names a run is asked for: "W1" ... "W6", and "I1" (idle).
+inline constexpr std::string_view kWorkloadNames[] = {"W1", "W2", "W3", "W4", "W5", "W6", "I1"};
 
 // The shared prelude followed by the workload's own script; nothing for an unknown name.
 std::optional<std::string> WorkloadScript(std::string_view name);

@@ -10,7 +10,9 @@
 // RAW_EVAL_MODE picks how scripts go down, to measure delivery mechanisms in isolation:
 //   "nowait" (default) evaluates each script at once; "wait" starts the next evaluation only when
 //   the previous one has completed (the cost of waiting for each); "batch" waits too, but joins
-//   every script queued meanwhile into one evaluation, each in its own try/catch.
+//   every script queued meanwhile into one evaluation, each in its own try/catch; "reply" answers
+//   each call through the message's own reply (a message handler with a reply, WebKitGTK 2.40 and
+//   later), so that no script is evaluated for an answer.
 
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
@@ -40,7 +42,7 @@ namespace {
 
 using nlohmann::json;
 
-enum class EvalMode { NoWait, Wait, Batch };
+enum class EvalMode { NoWait, Wait, Batch, Reply };
 
 struct Harness {
   WebKitWebView* view = nullptr;
@@ -52,6 +54,8 @@ struct Harness {
   std::optional<double> readyEpochMs;
   int status = 0;
   GMainLoop* loop = nullptr;
+  WebKitScriptMessageReply* reply = nullptr;  // the message being handled, in "reply" mode
+  JSCContext* replyContext = nullptr;
 };
 
 // The main loop, the same on GTK 3 and GTK 4.
@@ -129,6 +133,13 @@ void Answer(Harness* h, const std::string& id, const json& data, const std::stri
   json response = {{"callbackid", id}};
   if (!error.empty()) response["error"] = error;
   if (!data.is_null()) response["data"] = data;
+  if (h->reply != nullptr) {
+    JSCValue* value = jsc_value_new_string(h->replyContext, Hex(response.dump()).c_str());
+    webkit_script_message_reply_return_value(h->reply, value);
+    g_object_unref(value);
+    h->reply = nullptr;
+    return;
+  }
   Evaluate(h, "window.quorin._.Callback('" + Hex(response.dump()) + "');");
 }
 
@@ -145,6 +156,9 @@ void Call(Harness* h, const std::string& id, const std::string& name, const json
       Evaluate(h, "window.quorin._.Notify('bench:tick'," + json(data).dump() + ")");
     }
     Answer(h, id, nullptr);
+  } else if (name == "main.Bench.Mark") {
+    bench::MarkCPU();
+    Answer(h, id, bench::IdleMs());
   } else if (name == "main.Bench.Report" && args.size() == 1 && args[0].is_string()) {
     bench::PrintResult(args[0].get<std::string>(), h->readyEpochMs);
     Quit(h);
@@ -168,6 +182,30 @@ void OnMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoint
   const json args = json::parse(payload.value("data", "[]"), nullptr, false);
   Call(h, message.value("callbackID", ""), payload.value("bindingName", ""),
        args.is_array() ? args : json::array());
+}
+
+gboolean OnMessageWithReply(WebKitUserContentManager* manager, JSCValue* value,
+                            WebKitScriptMessageReply* reply, gpointer data) {
+  auto* h = static_cast<Harness*>(data);
+  h->reply = reply;
+  h->replyContext = jsc_value_get_context(value);
+#if QUORIN_WEBKIT_API >= 60
+  OnMessage(manager, value, data);
+#else
+  // The same reading as OnMessage, which takes the older result type on this API.
+  char* text = jsc_value_to_string(value);
+  const json message = json::parse(text, nullptr, false);
+  g_free(text);
+  (void)manager;
+  if (message.is_object() && message.value("type", "") == "call") {
+    const json& payload = message.value("payload", json::object());
+    const json args = json::parse(payload.value("data", "[]"), nullptr, false);
+    Call(h, message.value("callbackID", ""), payload.value("bindingName", ""),
+         args.is_array() ? args : json::array());
+  }
+#endif
+  h->reply = nullptr;  // not answered (the report): the engine replies undefined
+  return TRUE;
 }
 
 void OnScriptDone(GObject* view, GAsyncResult* result, gpointer data) {
@@ -206,7 +244,7 @@ gboolean OnTimeout(gpointer data) {
 int main(int argc, char** argv) {
   const auto workload = bench::WorkloadScript(argc > 1 ? argv[1] : "");
   if (!workload) {
-    std::fprintf(stderr, "usage: raw_baseline W1|W2|W3|W4|W5|W6\n");
+    std::fprintf(stderr, "usage: raw_baseline W1|W2|W3|W4|W5|W6|I1\n");
     return 2;
   }
   if (std::string_view(argv[1]) == "W1") bench::RecordCallTimes();
@@ -223,23 +261,35 @@ int main(int argc, char** argv) {
   if (const char* mode = std::getenv("RAW_EVAL_MODE")) {
     if (std::string_view(mode) == "wait") h.mode = EvalMode::Wait;
     if (std::string_view(mode) == "batch") h.mode = EvalMode::Batch;
+    if (std::string_view(mode) == "reply") h.mode = EvalMode::Reply;
   }
   // Ends in undefined: the workload's own last value is a promise, which the engine cannot hand
   // back, and would fail the evaluation after the fact.
-  h.script = std::string(bench::embedded::RawStubJS()) + "\n" + *workload + "\nvoid 0;\n";
+  h.script = std::string(h.mode == EvalMode::Reply ? "window.rawReply = true;\n" : "") +
+             std::string(bench::embedded::RawStubJS()) + "\n" + *workload + "\nvoid 0;\n";
 
   h.loop = g_main_loop_new(nullptr, FALSE);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  if (h.mode == EvalMode::Reply) {
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "external",
+                                                                            nullptr);
+    g_signal_connect(content, "script-message-with-reply-received::external",
+                     G_CALLBACK(OnMessageWithReply), &h);
+  } else {
 #if QUORIN_WEBKIT_API >= 60
-  webkit_user_content_manager_register_script_message_handler(content, "external", nullptr);
+    webkit_user_content_manager_register_script_message_handler(content, "external", nullptr);
+#else
+    webkit_user_content_manager_register_script_message_handler(content, "external");
+#endif
+    g_signal_connect(content, "script-message-received::external", G_CALLBACK(OnMessage), &h);
+  }
+#if QUORIN_WEBKIT_API >= 60
   GtkWidget* window = gtk_window_new();
 #else
-  webkit_user_content_manager_register_script_message_handler(content, "external");
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
 #endif
   gtk_widget_set_size_request(window, 1024, 768);
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-  g_signal_connect(content, "script-message-received::external", G_CALLBACK(OnMessage), &h);
   h.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
   g_signal_connect(h.view, "load-changed", G_CALLBACK(OnLoadChanged), &h);
   g_signal_connect_swapped(window, "destroy", G_CALLBACK(g_main_loop_quit), h.loop);

@@ -8,9 +8,12 @@
   var pending = new Map();
   var listeners = new Map();
 
+  // With window.rawReply the answer comes back as the message's reply rather than a script.
+  var byReply = window.rawReply === true;
   function send(type, callbackID, payload) {
-    window.webkit.messageHandlers.external.postMessage(
+    var sent = window.webkit.messageHandlers.external.postMessage(
       JSON.stringify({ type: type, callbackID: callbackID, payload: payload }));
+    if (byReply) sent.then(function (hex) { if (typeof hex === 'string') callback(hex); });
   }
 
   function call(bindingName, args) {
@@ -61,6 +64,7 @@
   window.backend = {
     basic: bound('main.basic'),
     echo: bound('main.echo'),
-    Bench: { Emit: bound('main.Bench.Emit'), Report: bound('main.Bench.Report') },
+    Bench: { Emit: bound('main.Bench.Emit'), Mark: bound('main.Bench.Mark'),
+             Report: bound('main.Bench.Report') },
   };
 })();

@@ -10,6 +10,11 @@
     fail: function (workload, error) {
       window.backend.Bench.Report(JSON.stringify({ workload: workload, error: String(error) }));
     },
+    // Marks the start of the workload's measured part: the program counts the CPU time spent
+    // from here to the report. Resolves with how long the idle workload is to wait, in ms.
+    mark: function () {
+      return window.backend.Bench.Mark();
+    },
     // The q-quantile of sorted numbers.
     quantile: function (sorted, q) {
       return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * q))];

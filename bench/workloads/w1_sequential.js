@@ -3,6 +3,7 @@
   'use strict';
   var n = 20000;
   try {
+    await window.bench.mark();
     var rounds = new Float64Array(n);
     var start = performance.now();
     for (var i = 0; i < n; i++) {

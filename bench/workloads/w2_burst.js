@@ -3,6 +3,9 @@
   'use strict';
   var n = 20000;
   try {
+    // Not awaited: the burst starts with the page as it was before the mark was added (the
+    // engine's first calls of a page still cold), which is what this workload has always measured.
+    window.bench.mark();
     var start = performance.now();
     var pending = new Array(n);
     for (var i = 0; i < n; i++) pending[i] = window.backend.basic();

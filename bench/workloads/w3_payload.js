@@ -5,6 +5,7 @@
   try {
     var unit = 'The quick brown fox jumps over the lazy dog 0123456789. ';
     var text = unit.repeat(Math.ceil((1 << 20) / unit.length)).slice(0, 1 << 20);
+    await window.bench.mark();
     var start = performance.now();
     for (var i = 0; i < rounds; i++) {
       var echoed = await window.backend.echo(text);

@@ -12,6 +12,7 @@
         if (received === n) resolve();
       });
     });
+    await window.bench.mark();
     var start = performance.now();
     await Promise.all([window.backend.Bench.Emit(n), all]);
     var seconds = (performance.now() - start) / 1000;

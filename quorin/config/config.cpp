@@ -45,9 +45,11 @@ Error Config::merge(const config::AppConfig& given) {
   MergeNumber(MaxWidth, given.MaxWidth);
   MergeNumber(MaxHeight, given.MaxHeight);
   MergeNumber(RestartUnresponsivePageAfterMs, given.RestartUnresponsivePageAfterMs);
+  MergeNumber(WebProcessMemoryLimitMiB, given.WebProcessMemoryLimitMiB);
   // Switches have no "not set" value, so the given record decides them.
   Resizable = given.Resizable;
   DisableInspector = given.DisableInspector;
+  HardwareAcceleration = given.HardwareAcceleration;
   AcceptDroppedFiles = given.AcceptDroppedFiles;
   return {};
 }

@@ -41,6 +41,14 @@ struct AppConfig {
   // loaded again ("quorin:page-restarted" with the reason "unresponsive"). 0 (the default): the
   // window waits for the page.
   int RestartUnresponsivePageAfterMs = 0;
+  // The page is drawn without the GPU unless this is set: the window starts sooner and its
+  // processes take less memory. Set it for pages with WebGL, video or heavy 3D transforms.
+  bool HardwareAcceleration = false;
+  // Above this many MiB the engine asks the page's web process to release memory, and ends it
+  // when that is not enough: the page is loaded again ("quorin:page-restarted" with the reason
+  // "memory-limit"). 0 (the default): the engine's own rule. Not applied to a window driven by a
+  // WebDriver.
+  int WebProcessMemoryLimitMiB = 0;
   // A reverse-DNS name ("org.example.Editor"): only one process of the application runs per
   // desktop session. A second start hands its arguments to the first, which gets them as the
   // event "quorin:second-instance" and comes to the front, and exits with status 0 before it
@@ -81,6 +89,8 @@ class Config final : public AppConfig, public interfaces::AppConfig {
   int GetWidth() const override { return Width; }
   std::vector<std::string> GetAllowedOrigins() const override { return AllowedOrigins; }
   int GetRestartUnresponsivePageAfterMs() const override { return RestartUnresponsivePageAfterMs; }
+  bool GetHardwareAcceleration() const override { return HardwareAcceleration; }
+  int GetWebProcessMemoryLimitMiB() const override { return WebProcessMemoryLimitMiB; }
   bool GetAcceptDroppedFiles() const override { return AcceptDroppedFiles; }
 
   std::string GetDevURL() const override { return DevURL; }

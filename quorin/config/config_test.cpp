@@ -80,6 +80,14 @@ TEST(ConfigTest, MergeRules) {
   }
 }
 
+TEST(ConfigTest, EngineChoicesMerge) {
+  EXPECT_FALSE(Build(nullptr)->GetHardwareAcceleration());
+  EXPECT_EQ(Build(nullptr)->GetWebProcessMemoryLimitMiB(), 0);
+  const AppConfig given{.HardwareAcceleration = true, .WebProcessMemoryLimitMiB = 300};
+  EXPECT_TRUE(Build(&given)->GetHardwareAcceleration());
+  EXPECT_EQ(Build(&given)->GetWebProcessMemoryLimitMiB(), 300);
+}
+
 TEST(ConfigTest, DesktopSettingsAreOffUnlessGiven) {
   auto defaults = Build(nullptr);
   EXPECT_EQ(defaults->SingleInstanceID, "");

@@ -2,9 +2,12 @@
 // A binding registry that records the calls it receives and answers them with `handler` (none:
 // an empty result). Any thread.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,10 +36,20 @@ class FakeBindingManager : public interfaces::BindingManager {
     if (!handler_) return {};
     return handler_(call);
   }
+  bool RunsBriefly(std::string_view name) const override {
+    std::lock_guard lock(mu_);
+    return std::find(brief_.begin(), brief_.end(), name) != brief_.end();
+  }
   void Shutdown() override { Note("bindings.Shutdown"); }
   Error Start(interfaces::Renderer*, interfaces::Runtime runtime) override {
     Note(runtime.has_value() ? "bindings.Start with runtime" : "bindings.Start");
     return start_error;
+  }
+
+  // Calls of this name count as marked brief (before the first call).
+  void MarkBrief(std::string name) {
+    std::lock_guard lock(mu_);
+    brief_.push_back(std::move(name));
   }
 
   std::vector<messages::CallData> calls() const {
@@ -53,6 +66,7 @@ class FakeBindingManager : public interfaces::BindingManager {
   Journal* journal_ = nullptr;
   mutable std::mutex mu_;
   std::vector<messages::CallData> calls_;
+  std::vector<std::string> brief_;
 };
 
 }  // namespace quorin::testing

@@ -35,6 +35,9 @@ class FakeEventManager : public interfaces::EventManager {
   FakeEventManager() = default;
   // Also writes "events.Start" and "events.Shutdown" into `journal`.
   explicit FakeEventManager(Journal* journal) : journal_(journal) {}
+  // A waiter woken by Emit may end the test while the emitter is still leaving Emit: the fake
+  // goes only once that Emit is done with it.
+  ~FakeEventManager() override { std::lock_guard order(order_); }
 
   // Set before the hub is used.
   // Emit hands each event to the renderer given to Start, one at a time in emission order, as the

@@ -26,6 +26,18 @@
 // (std::tuple<T, Error> or std::expected<T, Error>). An exception thrown by a bound callable
 // becomes that call's error.
 //
+// A callable that returns at once and never waits (for a lock held long, a file, the network,
+// the window, a dialog) may be marked brief:
+//
+//   app.Bind(quorin::binding::Brief(quorin::binding::Function<&basic>()));
+//   app.Bind(quorin::binding::Brief(&counter));   // every method of the object
+//
+// Its calls then run on the thread that delivers the page's message (in a window, the main
+// thread) rather than on a task of their own, which spares two thread wake-ups per call. While
+// one runs, the window does nothing else: a brief callable that blocks freezes the window, and
+// one that waits for the window (Dispatch and wait, a dialog, a confirmed evaluation) never
+// returns.
+//
 // A plain function pointer or a lambda carries no name the registry could use, so handing one
 // to Bind directly does not compile: write Function<&f>() or Function("main.f", f).
 
@@ -162,6 +174,8 @@ std::shared_ptr<const Bindable> Function(std::string full_name, F&& callable,
                                         std::move(parameter_names));
 }
 
+// The same bindable with its function, or every method of its object, marked brief (see above).
+std::shared_ptr<const Bindable> Brief(std::shared_ptr<const Bindable> bindable);
 // Describes anything handed to Bind: results of Function, object pointers and shared_ptrs
 // (kind "ptr", with the methods of QUORIN_METHODS), nullptr (absent), and other values by
 // their kind, which Start then refuses ("cannot bind object of type 'struct'").
@@ -196,6 +210,13 @@ std::shared_ptr<const Bindable> Describe(T&& anything) {
     bindable->type = TypeOf<U>();
     return bindable;
   }
+}
+
+// An object, by pointer or shared_ptr, with every method marked brief.
+template <typename T>
+  requires std::is_pointer_v<T> || detail::IsSharedPtr<T>::value
+std::shared_ptr<const Bindable> Brief(T object) {
+  return Brief(Describe(std::move(object)));
 }
 
 }  // namespace quorin::binding

@@ -37,6 +37,9 @@ struct CallableDescriptor {
   // Names of the parameters, for the typed declarations only (parameter_names.h); often empty.
   std::vector<std::string> parameter_names;
   Invoker invoke;
+  // Marked by the application as brief (Brief, bind.h): its calls may run where they arrive,
+  // without a task of their own.
+  bool brief = false;
   // Set when there is exactly one parameter and it is a reference. Returns nothing when the
   // std::any holds another type.
   AnyInvoker invoke_with_any;

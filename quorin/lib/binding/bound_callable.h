@@ -28,6 +28,8 @@ class BoundCallable {
   const std::vector<std::string>& parameterNames() const { return callable_.parameter_names; }
   // Filled only when the result rules pass.
   const std::vector<const TypeDescriptor*>& returnTypes() const { return returnTypes_; }
+  // Marked by the application as returning at once (Brief, bind.h).
+  bool brief() const { return callable_.brief; }
   const logger::CustomLogger& log() const { return *log_; }
 
   // Records the parameter and result types and applies the signature rules.

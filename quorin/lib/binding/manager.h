@@ -9,6 +9,7 @@
 #include <any>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +31,7 @@ class Manager final : public interfaces::BindingManager {
 
   void Bind(std::shared_ptr<const Bindable> object) override;
   interfaces::CallResult ProcessCall(messages::CallData call) override;
+  bool RunsBriefly(std::string_view bindingName) const override;
   void Shutdown() override;
   Error Start(interfaces::Renderer* renderer, interfaces::Runtime runtime) override;
 

@@ -310,6 +310,33 @@ TEST_F(RegistryTest, SameFullNameReplaces) {
   EXPECT_EQ(Call("main.f", "[]").result, Value("second"));
 }
 
+// Only what the application marked brief runs briefly; a brief object's every method is, and the
+// mark survives naming the parameters. The framework's internal calls wait for programs and
+// never are, nor are names nothing is bound to.
+TEST_F(RegistryTest, OnlyCallablesMarkedBriefRunBriefly) {
+  Counter counter;
+  manager->Bind(Brief(Function<&basic>()));
+  manager->Bind(Function("main.plain", [] { return 1; }));
+  manager->Bind(Brief(Function("main.named", [](int n) { return n; }, {"n"})));
+  manager->Bind(Brief(&counter));
+  ASSERT_FALSE(Start());
+  const struct {
+    const char* name;
+    bool brief;
+  } cases[] = {
+      {"main.basic", true},
+      {"main.plain", false},
+      {"main.named", true},
+      {"main.Counter.Increment", true},
+      {".quorin.Browser.OpenURL", false},
+      {"main.missing", false},
+      {"basic", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(manager->RunsBriefly(c.name), c.brief) << c.name;
+  EXPECT_EQ(Call("main.basic", "[]").result, Value("Hello World!"));
+  EXPECT_EQ(Call("main.Counter.Increment", "[]").result, Value(1));
+}
+
 TEST_F(RegistryTest, MethodsBeginningWithAnUpperCaseLetterOfAnyScriptAreBound) {
   Names names;
   manager->Bind(Describe(&names));

@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include "quorin/lib/core/waiting.h"
+
 namespace quorin {
 
 // Tells the CPU that this is a spin-wait loop: it saves power and yields to a sibling thread.
@@ -15,7 +17,8 @@ inline void PauseCPU() {
 }
 
 inline void LockBriefly(std::mutex& mu) {
-  for (int spin = 0; spin < 200; ++spin) {
+  const int spins = BriefLockSpins();
+  for (int spin = 0; spin < spins; ++spin) {
     if (mu.try_lock()) return;
     PauseCPU();
   }

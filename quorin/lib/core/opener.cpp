@@ -1,5 +1,7 @@
 #include "quorin/lib/core/opener.h"
 
+#include "quorin/lib/core/own_environment.h"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,8 +14,6 @@
 #include <string>
 #include <system_error>
 
-extern char** environ;
-
 namespace quorin {
 namespace {
 
@@ -25,8 +25,9 @@ Error RunOpener(const std::string& target) {
   std::string program = kOpener;
   std::string argument = target;
   char* argv[] = {program.data(), argument.data(), nullptr};
+  ChildEnvironment environment;
   pid_t pid = 0;
-  const int rc = ::posix_spawnp(&pid, kOpener, nullptr, nullptr, argv, environ);
+  const int rc = ::posix_spawnp(&pid, kOpener, nullptr, nullptr, argv, environment.get());
   if (rc == ENOENT) {
     return Errorf("exec: \"%s\": executable file not found in $PATH", kOpener);
   }

@@ -3,6 +3,8 @@
 
 #include "quorin/lib/core/opener.h"
 
+#include "quorin/lib/core/own_environment.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -133,6 +135,22 @@ TEST_F(OpenerTest, FilesAreOpenedAsFileURLs) {
     EXPECT_EQ(OpenFile(c.path).message(), c.error);
     EXPECT_EQ(Opened(), c.opened.empty() ? "" : "1 " + c.opened + "\n");
   }
+}
+
+// What the framework sets for its engine stays out of the programs the opener starts; what the
+// user set reaches them as given.
+TEST_F(OpenerTest, TheOpenerGetsTheUsersEnvironmentNotTheEnginesSettings) {
+  ::setenv("QUORIN_TEST_USERS", "theirs", 1);
+  SetOwnEnvironment("QUORIN_TEST_USERS", "ours");
+  SetOwnEnvironment("QUORIN_TEST_OWN", "ours");
+  EXPECT_STREQ(std::getenv("QUORIN_TEST_USERS"), "theirs");
+  EXPECT_STREQ(std::getenv("QUORIN_TEST_OWN"), "ours");
+  std::ofstream(dir_ / "xdg-open") << "#!/bin/sh\n"
+                                      "printf '%s|%s\\n' \"${QUORIN_TEST_USERS-unset}\" "
+                                      "\"${QUORIN_TEST_OWN-unset}\" >> '"
+                                   << record_.string() << "'\n";
+  EXPECT_FALSE(OpenURL("https://example.org/"));
+  EXPECT_EQ(Opened(), "theirs|unset\n");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "quorin/lib/core/brief_lock.h"
+#include "quorin/lib/core/waiting.h"
 
 namespace quorin {
 namespace {
@@ -21,17 +22,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kIdleLifetime = 30s;
-// How long tasks kept by a thread may wait behind its current task before others take them.
-constexpr auto kKeptPatience = 1ms;
 // The watcher of kept tasks sleeps for good after this many checks with nothing kept.
 constexpr int kQuietChecks = 100;
-// A searcher that waited less than this for its last task waits up to this long awake. Waking a
-// sleeping thread takes 40-60 us on a virtual machine, several times a small call's own work in
-// the window: a page making one call after another, a few hundred microseconds apart, would pay
-// it on every call with a shorter spin. It costs one CPU at most, only while tasks keep coming
-// less than this apart, and none after a longer gap.
-constexpr auto kSpinLimit = 1ms;
 
 thread_local int keepingScopes = 0;
 thread_local std::uint64_t submittedHere = 0;
@@ -44,9 +36,10 @@ thread_local std::uint64_t submittedHere = 0;
 // one each: the wake-ups pass along the threads that take the tasks.
 //
 // Tasks submitted under KeepTasksHere wait on their thread's own list instead, outside the rule;
-// a watcher moves them to the queue once they have waited longer than kKeptPatience.
+// a watcher moves them to the queue once they have waited longer than KeptPatience().
 //
-// A searcher whose last wait for a task was short spins a while before it sleeps (spinFor).
+// Where TaskSpin() is set (waiting.h), a searcher whose last wait for a task was short spins a
+// while before it sleeps (spinFor). By default it sleeps at once.
 //
 // Sleepers are woken most recently asleep first: under a steady load the same few stay warm while
 // the others reach their idle lifetime and retire.
@@ -190,7 +183,7 @@ class TaskPool {
         --searching_;
         sleepers_.push_back(&self);
         self.woken = false;
-        if (!self.wake.wait_for(lock, kIdleLifetime, [&] { return self.woken; })) {
+        if (!self.wake.wait_for(lock, IdleLifetime(), [&] { return self.woken; })) {
           std::erase(sleepers_, &self);
           std::erase(workers_, &self);
           return;  // retire after a quiet spell
@@ -205,7 +198,8 @@ class TaskPool {
       if (!tasks_.empty() && searching_ == 0) wake = wakeOne();
       lock.unlock();
       finish(std::move(wake));
-      shortIdle = Clock::now() - idleSince < kSpinLimit;
+      const auto spin = TaskSpin();
+      shortIdle = spin.count() > 0 && Clock::now() - idleSince < spin;
       do {
         runCaught(task);
         task = takeKept(self);  // and whatever the last one captured goes now
@@ -233,7 +227,7 @@ class TaskPool {
   bool spinFor(std::unique_lock<std::mutex>& lock) {
     ++spinners_;
     lock.unlock();
-    const auto until = Clock::now() + kSpinLimit;
+    const auto until = Clock::now() + TaskSpin();
     do {
       for (int i = 0; i < 32; ++i) PauseCPU();
     } while (queued_.load(std::memory_order_relaxed) == 0 && Clock::now() < until);
@@ -242,7 +236,7 @@ class TaskPool {
     return !tasks_.empty();
   }
 
-  // Checks the kept tasks every kKeptPatience while there are any, and hands those that waited
+  // Checks the kept tasks every KeptPatience() while there are any, and hands those that waited
   // too long to the queue.
   void Watch() {
     auto lock = BriefLock(mu_);
@@ -258,7 +252,7 @@ class TaskPool {
         watcherAsleep_ = false;
         quiet = 0;
       }
-      watcherWake_.wait_for(lock, kKeptPatience);
+      watcherWake_.wait_for(lock, KeptPatience());
       if (!anyKept()) {
         ++quiet;
         continue;
@@ -283,7 +277,7 @@ class TaskPool {
 
   // Under the lock. True when it moved tasks to the queue.
   bool releaseOverdue() {
-    const auto overdue = Clock::now() - kKeptPatience;
+    const auto overdue = Clock::now() - KeptPatience();
     bool moved = false;
     for (Worker* worker : workers_) {
       std::lock_guard kept(worker->keptMu);

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "quorin/lib/core/waiting.h"
+
 namespace quorin {
 namespace {
 
@@ -42,32 +44,42 @@ TEST(GoTest, BlockedTasksNeverHoldUpLaterOnes) {
 
 // Submitters on several threads, tasks submitting tasks, and threads going idle and being woken
 // all at once: each task runs exactly once.
+// Under each task spin (off, the default, and on, which makes threads wait awake for the next
+// task and hand submissions over without a wake-up), every task runs exactly once.
 TEST(GoTest, EveryTaskRunsOnceUnderConcurrentSubmission) {
-  constexpr int kSubmitters = 8, kEach = 2000;
-  std::vector<std::atomic<int>> runs(kSubmitters * kEach * 2);
-  std::atomic<int> done{0};
-  std::vector<std::thread> submitters;
-  for (int s = 0; s < kSubmitters; ++s) {
-    submitters.emplace_back([&, s] {
-      for (int i = 0; i < kEach; ++i) {
-        const int first = (s * kEach + i) * 2;
-        Go([&, first] {
-          runs[first].fetch_add(1);
+  const Waiting defaults = CurrentWaiting();
+  for (const auto spin : {0us, 1000us}) {
+    SCOPED_TRACE("task spin " + std::to_string(spin.count()) + " us");
+    Waiting waiting = defaults;
+    waiting.taskSpin = spin;
+    SetWaiting(waiting);
+    constexpr int kSubmitters = 8, kEach = 2000;
+    std::vector<std::atomic<int>> runs(kSubmitters * kEach * 2);
+    std::atomic<int> done{0};
+    std::vector<std::thread> submitters;
+    for (int s = 0; s < kSubmitters; ++s) {
+      submitters.emplace_back([&, s] {
+        for (int i = 0; i < kEach; ++i) {
+          const int first = (s * kEach + i) * 2;
           Go([&, first] {
-            runs[first + 1].fetch_add(1);
-            done.fetch_add(1);
+            runs[first].fetch_add(1);
+            Go([&, first] {
+              runs[first + 1].fetch_add(1);
+              done.fetch_add(1);
+            });
           });
-        });
-      }
-    });
+        }
+      });
+    }
+    for (auto& submitter : submitters) submitter.join();
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (done.load() < kSubmitters * kEach && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    SetWaiting(defaults);
+    ASSERT_EQ(done.load(), kSubmitters * kEach);
+    for (std::size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i].load(), 1) << "task " << i;
   }
-  for (auto& submitter : submitters) submitter.join();
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (done.load() < kSubmitters * kEach && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(1ms);
-  }
-  ASSERT_EQ(done.load(), kSubmitters * kEach);
-  for (std::size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i].load(), 1) << "task " << i;
 }
 
 // Waits for a flag set by another thread, within the given time.

@@ -33,6 +33,10 @@ class AppConfig {
   // A development server's page (a debug build's QUORIN_DEV_URL) to show instead of the
   // application's own, its origin counting as the application's; empty: the own page.
   virtual std::string GetDevURL() const { return {}; }
+  // Whether the page is drawn with the GPU; off unless the application asks.
+  virtual bool GetHardwareAcceleration() const { return false; }
+  // The web process's memory limit in MiB; 0: the engine's own rule.
+  virtual int GetWebProcessMemoryLimitMiB() const { return 0; }
   // True: files dropped onto the window become the event "quorin:files-dropped" instead of being
   // opened by the web view.
   virtual bool GetAcceptDroppedFiles() const { return false; }

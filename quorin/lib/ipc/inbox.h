@@ -27,16 +27,17 @@
 #include <vector>
 
 #include "quorin/lib/core/brief_lock.h"
+#include "quorin/lib/core/waiting.h"
 
 namespace quorin::ipc {
 
 template <typename T>
 class Inbox {
  public:
-  static constexpr std::chrono::microseconds kTurnPatience{10};
-
-  // `turnPatience`: how long a delivery that finds the turn taken waits for it before queueing.
-  explicit Inbox(std::size_t capacity, std::chrono::microseconds turnPatience = kTurnPatience)
+  // `turnPatience`: how long a delivery that finds the turn taken waits for it before queueing;
+  // by default TurnPatience() (waiting.h) at each delivery.
+  explicit Inbox(std::size_t capacity,
+                 std::optional<std::chrono::microseconds> turnPatience = std::nullopt)
       : capacity_(capacity), turnPatience_(turnPatience) {}
   Inbox(const Inbox&) = delete;
   Inbox& operator=(const Inbox&) = delete;
@@ -146,7 +147,7 @@ class Inbox {
   // delivered it: a bridge session's reading thread, which writes to the same socket next.
   void awaitTurnBriefly() {
     using Clock = std::chrono::steady_clock;
-    const auto until = Clock::now() + turnPatience_;
+    const auto until = Clock::now() + turnPatience_.value_or(TurnPatience());
     while (turnTaken_.load(std::memory_order_relaxed)) {
       for (int spin = 0; spin < 16; ++spin) PauseCPU();
       if (Clock::now() >= until) return;
@@ -154,7 +155,7 @@ class Inbox {
   }
 
   const std::size_t capacity_;
-  const std::chrono::microseconds turnPatience_;
+  const std::optional<std::chrono::microseconds> turnPatience_;
   std::mutex mu_;
   std::condition_variable ready_;  // the worker: something queued or a stop, and a free turn
   std::condition_variable space_;  // senders: room in the queue; Stop: the stop was taken

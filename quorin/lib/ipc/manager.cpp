@@ -67,7 +67,14 @@ void Manager::Dispatch(const std::string& message, interfaces::CallbackFunc call
   // so that connections calling at once do not queue for the turn behind each other.
   if (std::holds_alternative<std::shared_ptr<messages::CallData>>(ipc->Payload) &&
       messageQueue_.AllProcessed()) {
-    if (auto call = processMessage(ipc)) Go(std::move(call));
+    const bool brief = runsBriefly(*ipc);
+    if (auto call = processMessage(ipc)) {
+      if (brief) {
+        call();
+      } else {
+        Go(std::move(call));
+      }
+    }
     return;
   }
   if (auto run = messageQueue_.Deliver(std::move(ipc)); !run.empty()) processTurn(std::move(run));
@@ -101,11 +108,15 @@ void Manager::worker() {
 
 void Manager::processTurn(std::vector<std::shared_ptr<ipcMessage>> run) {
   std::vector<std::function<void()>> calls;
+  std::vector<std::function<void()>> briefCalls;
   // Messages queued meanwhile are taken on, a few runs at most: the calls of the first run wait
   // for the turn to end.
   for (int runs = 1; !run.empty(); ++runs) {
     for (const auto& message : run) {
-      if (auto call = processMessage(message)) calls.push_back(std::move(call));
+      const bool brief = runsBriefly(*message);
+      if (auto call = processMessage(message)) {
+        (brief ? briefCalls : calls).push_back(std::move(call));
+      }
     }
     if (runs == kRunsPerTurn) {
       messageQueue_.Finish();
@@ -113,8 +124,16 @@ void Manager::processTurn(std::vector<std::shared_ptr<ipcMessage>> run) {
     }
     run = messageQueue_.FinishOrContinue();
   }
-  // Starting a task may wake a thread, a system call: not while holding up the next turn.
+  // Starting a task may wake a thread, a system call: not while holding up the next turn. The
+  // brief calls run here once the others have started.
   for (auto& call : calls) Go(std::move(call));
+  for (auto& call : briefCalls) call();
+}
+
+bool Manager::runsBriefly(const ipcMessage& message) const {
+  const auto* call = std::get_if<std::shared_ptr<messages::CallData>>(&message.Payload);
+  return call != nullptr && bindingManager_ != nullptr &&
+         bindingManager_->RunsBriefly((*call)->BindingName);
 }
 
 std::function<void()> Manager::processMessage(const std::shared_ptr<ipcMessage>& message) {

@@ -54,6 +54,9 @@ class Manager : public interfaces::IPCManager {
   // Logs and hands on the message; a call comes back as the task to start once the turn is over
   // (which of the calls starts first is not for the turn to keep).
   std::function<void()> processMessage(const std::shared_ptr<ipcMessage>& message);
+  // Whether the message is a call of a callable the application marked brief: it then runs on
+  // the thread that processes it rather than on a task of its own.
+  bool runsBriefly(const ipcMessage& message) const;
 
   std::atomic<interfaces::Renderer*> renderer_{nullptr};
   // Parsed messages, at most 100 waiting; processed in order by the worker, or by the delivering

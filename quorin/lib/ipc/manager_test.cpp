@@ -394,6 +394,38 @@ TEST_F(DispatcherTest, SlowCallDoesNotHoldUpTheNextOne) {
   EXPECT_EQ(HexDecode(sink.responses()[1]), R"({"callbackid":"s","data":"main.slow"})");
 }
 
+// A call the application marked brief runs on the thread that delivers it, and is answered before
+// Dispatch returns; any other call runs on a task of its own. Internal and unknown names are never
+// brief (the fake's list decides here; the registry's rules are tested with the registry).
+TEST_F(DispatcherTest, BriefCallsRunWhereTheyAreDelivered) {
+  bindings.MarkBrief("main.quick");
+  std::mutex mu;
+  std::vector<std::thread::id> ranOn;
+  answer = [&](const messages::CallData& call) {
+    std::lock_guard lock(mu);
+    ranOn.push_back(std::this_thread::get_id());
+    return interfaces::CallResult{Value(call.BindingName), Error()};
+  };
+  Start();
+  const struct {
+    const char* name;
+    bool here;
+  } cases[] = {{"main.quick", true}, {"main.other", false}, {"main.quick", true}};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ipc->Dispatch(std::string(R"({"type":"call","callbackID":"c","payload":{"bindingName":")") +
+                      cases[i].name + R"("}})",
+                  sink.Callback());
+    if (cases[i].here) {
+      EXPECT_EQ(sink.responses().size(), i + 1) << "answered before Dispatch returned";
+    }
+    ASSERT_TRUE(sink.WaitForResponses(i + 1));
+    std::lock_guard lock(mu);
+    ASSERT_EQ(ranOn.size(), i + 1);
+    EXPECT_EQ(ranOn[i] == std::this_thread::get_id(), cases[i].here);
+  }
+}
+
 // An event hub whose PushEvent holds on to the dispatcher's turn until the test lets it go.
 class HeldHub : public interfaces::EventManager {
  public:

@@ -82,6 +82,8 @@ Error WebView::Initialise(interfaces::AppConfig* config, interfaces::IPCManager*
   };
   settings.OnPage = [this](const webview::PageEvent& event) { onPage(event); };
   settings.RestartUnresponsiveAfterMs = config->GetRestartUnresponsivePageAfterMs();
+  settings.HardwareAcceleration = config->GetHardwareAcceleration();
+  settings.WebProcessMemoryLimitMiB = config->GetWebProcessMemoryLimitMiB();
   // Emitted from tasks: the main thread must never wait for the event hub.
   settings.OnMenuItem = [events = eventManager_](const std::string& id, std::optional<bool> checked) {
     List data{Value(id)};

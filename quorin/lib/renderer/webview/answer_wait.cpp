@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "quorin/lib/core/brief_lock.h"
+#include "quorin/lib/core/waiting.h"
 
 namespace quorin::renderer::webview {
 namespace {
@@ -65,9 +66,10 @@ void countPost() { answerWait().posts.fetch_add(1, std::memory_order_relaxed); }
 
 std::uint64_t postsSoFar() { return answerWait().posts.load(std::memory_order_relaxed); }
 
-bool awaitPostHere(std::uint64_t postsSeen, std::chrono::microseconds limit) {
+bool awaitPostHere(std::uint64_t postsSeen) {
   AnswerWait& wait = answerWait();
-  if (wait.poll == nullptr) return false;
+  const auto limit = AnswerPatienceHere();
+  if (wait.poll == nullptr || limit.count() <= 0) return false;
   const auto until = Clock::now() + limit;
   while (wait.posts.load(std::memory_order_relaxed) == postsSeen) {
     if (Clock::now() >= until) return false;
@@ -78,9 +80,10 @@ bool awaitPostHere(std::uint64_t postsSeen, std::chrono::microseconds limit) {
 
 void awaitPostAfter(std::uint64_t postsSeen) {
   AnswerWait& wait = answerWait();
-  if (wait.poll == nullptr) return;
+  const auto limit = AnswerPatience();
+  if (wait.poll == nullptr || limit.count() <= 0) return;
   wait.postsSeen = postsSeen;
-  wait.until = Clock::now() + kAnswerPatience;
+  wait.until = Clock::now() + limit;
 }
 
 }  // namespace quorin::renderer::webview

@@ -39,15 +39,20 @@ void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gp
 
 }  // namespace
 
-GtkWidget* createWebView(WebKitUserContentManager* manager, bool automation) {
+GtkWidget* createWebView(WebKitUserContentManager* manager, bool automation,
+                         WebKitWebContext* context) {
+  if (!automation && context) {
+    return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                   "user-content-manager", manager, nullptr));
+  }
   if (!automation) return toolkit::NewWebView(manager, false);
-  WebKitWebContext* context = webkit_web_context_get_default();
-  webkit_web_context_set_automation_allowed(context, TRUE);
+  WebKitWebContext* automated = webkit_web_context_get_default();
+  webkit_web_context_set_automation_allowed(automated, TRUE);
   GtkWidget* view = toolkit::NewWebView(manager, true);
   g_signal_connect_data(view, "close", G_CALLBACK(onCloseRequested), nullptr, nullptr,
                         GConnectFlags(0));
   // The view lives as long as the window, which outlives any session.
-  g_signal_connect_data(context, "automation-started", G_CALLBACK(onAutomationStarted), view,
+  g_signal_connect_data(automated, "automation-started", G_CALLBACK(onAutomationStarted), view,
                         nullptr, GConnectFlags(0));
   return view;
 }

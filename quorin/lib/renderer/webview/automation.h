@@ -13,6 +13,8 @@
 
 namespace quorin::renderer::webview {
 
-GtkWidget* createWebView(WebKitUserContentManager* manager, bool automation);
+// `context`: the web context for a view not under automation; null for the default one.
+GtkWidget* createWebView(WebKitUserContentManager* manager, bool automation,
+                         WebKitWebContext* context = nullptr);
 
 }  // namespace quorin::renderer::webview

@@ -22,6 +22,7 @@ constexpr std::int64_t kStuckAfterUs = 3 * G_USEC_PER_SEC;
 
 void forgetEvaluations(WindowState* w);
 void cancel(guint& source);
+void disarmStuckWatch(WindowState* w);
 
 void tellPage(WindowState* w, PageEvent event) {
   if (w->onPage) w->onPage(event);
@@ -118,26 +119,49 @@ void onResponsiveness(GObject* view, GParamSpec*, gpointer data) {
   updateResponsiveness(w);
 }
 
-gboolean onStuckCheck(gpointer data);
+void onStuckCheck(WindowState* w);
 
-// Watches the oldest evaluation, while there is one and it is not known to be stuck.
-void watchOldest(WindowState* w) {
-  if (w->stuckTimer || w->scriptStuck || w->evaluationsInEngine == 0) return;
-  const std::int64_t left = w->frontSince + kStuckAfterUs - g_get_monotonic_time();
-  w->stuckTimer = g_timeout_add(static_cast<guint>(std::max<std::int64_t>(left, 0) / 1000 + 1),
-                                onStuckCheck, w);
+// The source and the window it watches.
+struct StuckWatch {
+  GSource source;
+  WindowState* w;
+};
+
+gboolean dispatchStuckWatch(GSource* source, GSourceFunc, gpointer) {
+  g_source_set_ready_time(source, -1);  // asleep until armed again
+  onStuckCheck(reinterpret_cast<StuckWatch*>(source)->w);
+  return G_SOURCE_CONTINUE;
 }
 
-gboolean onStuckCheck(gpointer data) {
-  auto* w = static_cast<WindowState*>(data);
-  w->stuckTimer = 0;
+GSourceFuncs stuckWatchFuncs = {nullptr, nullptr, dispatchStuckWatch, nullptr, nullptr, nullptr};
+
+void disarmStuckWatch(WindowState* w) {
+  if (w->stuckWatch) g_source_set_ready_time(w->stuckWatch, -1);
+}
+
+// Watches the oldest evaluation, while there is one and it is not known to be stuck. Moving the
+// watch's ready time costs no allocation and no system call: it happens for every evaluation.
+void watchOldest(WindowState* w) {
+  if (w->scriptStuck || w->evaluationsInEngine == 0) {
+    disarmStuckWatch(w);
+    return;
+  }
+  if (!w->stuckWatch) {
+    w->stuckWatch = g_source_new(&stuckWatchFuncs, sizeof(StuckWatch));
+    reinterpret_cast<StuckWatch*>(w->stuckWatch)->w = w;
+    g_source_attach(w->stuckWatch, nullptr);
+  }
+  g_source_set_ready_time(w->stuckWatch, w->frontSince + kStuckAfterUs);
+}
+
+void onStuckCheck(WindowState* w) {
   if (w->evaluationsInEngine > 0 && g_get_monotonic_time() - w->frontSince >= kStuckAfterUs) {
     w->scriptStuck = true;
+    disarmStuckWatch(w);
     updateResponsiveness(w);
   } else {
     watchOldest(w);
   }
-  return G_SOURCE_REMOVE;
 }
 
 // A new web process: nothing of the old one is in the engine any more, and the new page is
@@ -145,7 +169,7 @@ gboolean onStuckCheck(gpointer data) {
 void forgetEvaluations(WindowState* w) {
   ++w->evaluationGeneration;
   w->evaluationsInEngine = 0;
-  cancel(w->stuckTimer);
+  disarmStuckWatch(w);
   cancel(w->unresponsiveTimer);
   w->scriptStuck = false;
   w->engineResponsive = true;
@@ -163,7 +187,6 @@ void evaluationFinished(WindowState* w, std::uint64_t generation) {
   if (generation != w->evaluationGeneration || w->evaluationsInEngine == 0) return;
   --w->evaluationsInEngine;
   w->frontSince = g_get_monotonic_time();
-  cancel(w->stuckTimer);
   if (w->scriptStuck) {
     w->scriptStuck = false;
     updateResponsiveness(w);
@@ -172,7 +195,11 @@ void evaluationFinished(WindowState* w, std::uint64_t generation) {
 }
 
 void stopPageLife(WindowState* w) {
-  cancel(w->stuckTimer);
+  if (w->stuckWatch) {
+    g_source_destroy(w->stuckWatch);
+    g_source_unref(w->stuckWatch);
+    w->stuckWatch = nullptr;
+  }
   cancel(w->unresponsiveTimer);
   w->onPage = nullptr;
 }

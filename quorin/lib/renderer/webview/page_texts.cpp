@@ -41,8 +41,9 @@ void handlePageText(WindowState* w, GBytes* bytes, std::uint64_t tasksBefore) {
   } else if (TasksSubmittedHere() != tasksBefore) {
     // Its answer, most likely, is on its way. Once this handler returns, the engine's own work
     // keeps the main thread for 30-40 us before the loop polls again; a quick call's answer,
-    // posted a few microseconds from now, is sent sooner from here.
-    if (awaitPostHere(postsBefore, kAnswerPatienceHere)) {
+    // posted a few microseconds from now, is sent sooner from here, where waiting for it is on
+    // (waiting.h).
+    if (awaitPostHere(postsBefore)) {
       runPosted(w);
     } else {
       awaitPostAfter(postsBefore);

@@ -83,6 +83,10 @@ struct WindowSettings {
   // Milliseconds the page may stay unresponsive before its web process is ended and the page is
   // loaded again; 0: it waits for ever.
   int RestartUnresponsiveAfterMs = 0;
+  // The GPU for drawing the page (engine_settings.h); off unless asked for.
+  bool HardwareAcceleration = false;
+  // The web process's memory limit in MiB (engine_settings.h); 0: the engine's own rule.
+  int WebProcessMemoryLimitMiB = 0;
   // Each activation of a menu item of SetMenu: its ID, and a check item's new state. Main thread.
   std::function<void(const std::string& id, std::optional<bool> checked)> OnMenuItem;
   // Set: files dropped onto the window come here (local paths, in the order dropped) instead of

@@ -10,6 +10,8 @@
 
 #include "quorin/lib/renderer/webview/answer_wait.h"
 #include "quorin/lib/renderer/webview/automation.h"
+#include "quorin/lib/renderer/webview/engine_settings.h"
+#include "quorin/lib/renderer/webview/gobject_ref.h"
 #include "quorin/lib/renderer/webview/main_thread.h"
 #include "quorin/lib/renderer/webview/web_view_policy.h"
 #include "quorin/lib/renderer/webview/window_state.h"
@@ -157,6 +159,12 @@ class Window final : public WebView {
 
 // Creates, shows and centres the window and starts loading the page; null without a display.
 WindowState* createWindow(const WindowSettings& settings) {
+  // The developer tools keep the GPU, as they always had it, and so does a WebDriver's session:
+  // the engine's automation takes no screenshot of a page drawn without it.
+  const EngineChoices engine{
+      settings.HardwareAcceleration || settings.DeveloperTools || settings.Automation,
+      settings.WebProcessMemoryLimitMiB};
+  prepareEngine(engine);
   if (!toolkit::Start()) return nullptr;
   auto* w = new WindowState;
   keepForever(w);
@@ -176,7 +184,9 @@ WindowState* createWindow(const WindowSettings& settings) {
   installChannel(w, manager.get(), address, settings.AllowedOrigins);
   if (!settings.OwnOrigin.empty()) setOwnOrigin(w, settings.OwnOrigin);
   receivePageTexts(w, manager.get());
-  w->webView = createWebView(manager.get(), settings.Automation);
+  GObjectRef<WebKitWebContext> context(newWebContext(engine));
+  w->webView = createWebView(manager.get(), settings.Automation, context.get());
+  applyEngineChoices(w->webView, engine);
   connectPolicy(w);
   connectPageLife(w);  // after the policy, whose load handler tells whether a page is the own
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(w->webView), address);

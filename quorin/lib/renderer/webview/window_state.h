@@ -73,7 +73,10 @@ struct WindowState {
   std::uint64_t evaluationGeneration = 0;
   std::size_t evaluationsInEngine = 0;
   std::int64_t frontSince = 0;
-  guint stuckTimer = 0;
+  // Checks the oldest evaluation when it has been in the engine too long: one source for the
+  // window's life, armed (a ready time) only while evaluations are in the engine. Null until the
+  // first evaluation.
+  GSource* stuckWatch = nullptr;
   // The page policy (web_view_policy.h): what the window loaded, what counts as its own page, the
   // check of page messages, and where its log lines go (refused: warning, else info; any
   // thread).

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "quorin/lib/core/task.h"
+#include "quorin/lib/core/waiting.h"
 #include "quorin/lib/renderer/webview/webview.h"
 #include "quorin/testing/escape_dialog.h"
 
@@ -255,6 +257,46 @@ TEST_F(WindowTest, WorkPostedWhileAPageMessageIsHandledRuns) {
   EXPECT_EQ(ran, 2);
 }
 
+// A page message whose handling starts a task: the task's answer, posted at once or a little
+// later, runs on the main thread whether or not the window waits awake for it (waiting.h).
+TEST_F(WindowTest, AnswersOfTasksRunWithAndWithoutWaitingAwake) {
+  const Waiting defaults = CurrentWaiting();
+  const struct {
+    const char* name;
+    std::chrono::microseconds here, loop;
+    std::chrono::milliseconds taskTakes;
+  } cases[] = {
+      {"no wait, quick", 0us, 0us, 0ms},
+      {"no wait, slow", 0us, 0us, 5ms},
+      {"waits awake, quick", 30us, 100us, 0ms},
+      {"waits awake, slow", 30us, 100us, 5ms},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Waiting waiting = defaults;
+    waiting.answerPatienceHere = c.here;
+    waiting.answerPatience = c.loop;
+    SetWaiting(waiting);
+    Open({});
+    ASSERT_EQ(Ask("window.external.invoke('loaded')"), "loaded");
+    auto ran = std::make_shared<std::atomic<int>>(0);
+    onMessage_ = [this, ran, takes = c.taskTakes](const std::string&) {
+      Go([w = window_.get(), ran, takes] {
+        std::this_thread::sleep_for(takes);
+        w->Dispatch([ran] { ++*ran; });
+      });
+    };
+    window_->Dispatch([this] {
+      window_->Eval("for (let i = 0; i < 3; i++) setTimeout(() => window.external.invoke('a'), 20 * i)",
+                    {});
+    });
+    EXPECT_TRUE(RunUntil([&] { return ran->load() == 3; }));
+    onMessage_ = nullptr;
+    window_.reset();
+  }
+  SetWaiting(defaults);
+}
+
 TEST_F(WindowTest, InjectedStylesheetArrivesIntact) {
   Open({});
   const std::string css = "a{content:'<x>'}\tb{content:\"\\201C\"} /* caf\xc3\xa9 */";
@@ -323,6 +365,25 @@ TEST_F(WindowTest, PageMessagesArriveWhole) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Ask(std::string("window.external.invoke(") + c.js + ")"), c.want);
+  }
+}
+
+// The engine choices a window may be given each leave its page working: drawn without the GPU
+// (the default) or with it, and in a web context of its own when its memory is limited.
+TEST_F(WindowTest, PageAnswersUnderEachEngineChoice) {
+  const struct {
+    const char* name;
+    bool gpu;
+    int memoryLimitMiB;
+  } cases[] = {{"default", false, 0}, {"GPU asked for", true, 0}, {"memory limit", false, 512}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowSettings settings;
+    settings.HardwareAcceleration = c.gpu;
+    settings.WebProcessMemoryLimitMiB = c.memoryLimitMiB;
+    Open(std::move(settings));
+    EXPECT_EQ(Ask("window.external.invoke('here')"), "here");
+    window_.reset();
   }
 }
 
