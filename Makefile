@@ -49,8 +49,10 @@ FUZZ_SECONDS ?= 60
 fuzz: setup
 	@fuzz/run.sh $(FUZZ_SECONDS)
 
+# DEV=window shows the page in the debug window instead of a browser.
+DEV ?= browser
 dev: build
-	@scripts/dev.sh $(BUILD)
+	@scripts/dev.sh $(BUILD) $(DEV)
 
 # Marbleway's Debian package, written to $(BUILD)/.
 package: build

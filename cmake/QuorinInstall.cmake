@@ -4,8 +4,8 @@
 #   cmake --install build --prefix P
 #
 # gives P/include/quorin/... (the public headers only), P/lib/libquorin_*.a,
-# P/share/quorin/ (the page runtime, the bridge client, the default stylesheet and the dev-server
-# plugin with its launcher) and
+# P/share/quorin/ (the page runtime, the bridge client, the default stylesheet, the dev-server
+# plugin with its launcher, and the starter's project template), P/bin/quorin-new and
 # P/lib/cmake/quorin/ (quorinConfig.cmake, which records the toolkit, the exported targets and the
 # helpers), so
 # that another project writes
@@ -71,11 +71,13 @@ endforeach()
 set(QUORIN_PUBLIC_HEADERS
   quorin/quorin.h
   quorin/app/app.h
+  quorin/app/dev_url.h
   quorin/config/config.h
   quorin/lib/binding/bind.h
   quorin/lib/binding/bindable.h
   quorin/lib/binding/bound_callable.h
   quorin/lib/binding/convert.h
+  quorin/lib/binding/declared_names.h
   quorin/lib/binding/function.h
   quorin/lib/binding/internal.h
   quorin/lib/binding/invoke.h
@@ -145,9 +147,15 @@ install(FILES
   "${PROJECT_SOURCE_DIR}/quorin/assets/quorin.d.ts"
   "${PROJECT_SOURCE_DIR}/quorin/assets/bridge_client.js"
   "${PROJECT_SOURCE_DIR}/quorin/assets/quorin_vite.mjs"
+  "${PROJECT_SOURCE_DIR}/quorin/assets/quorin_process.mjs"
   "${PROJECT_SOURCE_DIR}/quorin/assets/quorin_dev.mjs"
   "${PROJECT_BINARY_DIR}/quorin/assets/default.css"
   DESTINATION "${QUORIN_INSTALL_DATADIR}")
+# The starter: quorin-new writes a new project from the template beside it.
+install(PROGRAMS "${PROJECT_SOURCE_DIR}/quorin/starter/quorin-new" DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/quorin/starter/template/"
+  DESTINATION "${QUORIN_INSTALL_DATADIR}/template"
+  PATTERN node_modules EXCLUDE)
 
 configure_package_config_file(
   "${PROJECT_SOURCE_DIR}/cmake/quorinConfig.cmake.in"

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "quorin/app/dev_url.h"
 #include "quorin/app/signals.h"
 #include "quorin/app/single_instance.h"
 #include "quorin/cmd/cli.h"
@@ -93,6 +94,7 @@ Error App::start() {
   log_->Info("Starting");
 
   if (buildMode_ == "bridge" && newBridge_) renderer_ = newBridge_();
+  useDevServer();
 
   // Before any window or web process: a second start only hands its arguments over.
   auto first = claimSingleInstance();
@@ -131,6 +133,22 @@ Error App::start() {
   }
   shutdown();
   return result;
+}
+
+void App::useDevServer() {
+  // A production build ships to users; whatever their environment holds must not pick its page.
+  if (buildMode_ == "prod" || buildMode_ == "bridge") return;
+  const char* value = std::getenv(kDevURLVariable);
+  if (value == nullptr || *value == '\0') return;
+  auto address = CheckDevURL(value);
+  if (!address) {
+    log_->Errorf("Ignoring %s='%s': %s; showing the application's own page", kDevURLVariable,
+                 value, address.error().message().c_str());
+    return;
+  }
+  log_->Infof("Showing the development server's page %s instead of the application's own",
+              address->c_str());
+  config_->DevURL = std::move(*address);
 }
 
 void App::shutdown() {

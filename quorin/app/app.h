@@ -12,10 +12,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "quorin/config/config.h"
 #include "quorin/lib/binding/bind.h"
+#include "quorin/lib/binding/declared_names.h"
 #include "quorin/lib/core/error.h"
 #include "quorin/lib/interfaces/interfaces.h"
 #include "quorin/lib/logger/custom.h"
@@ -53,9 +55,15 @@ class App {
 
   // Hands a function, an object pointer (with QUORIN_METHODS) or anything else to the binding
   // registry, which checks it at start. Call between CreateApp and Run.
+  // Declarations of events and stores (binding::Event, binding::Store) type the page's
+  // listeners and stores in the typed declarations, and bind nothing.
   template <typename T>
   void Bind(T&& object) {
-    bindingManager_->Bind(binding::Describe(std::forward<T>(object)));
+    if constexpr (std::is_same_v<std::remove_cvref_t<T>, binding::DeclaredName>) {
+      declare(std::forward<T>(object));
+    } else {
+      bindingManager_->Bind(binding::Describe(std::forward<T>(object)));
+    }
   }
 
   // Runs the application until its window has closed. A start that fails (a binding error, no
@@ -75,6 +83,9 @@ class App {
 
   Error start();
   void shutdown();
+  void declare(binding::DeclaredName declared);
+  // Debug builds: QUORIN_DEV_URL, if set and acceptable, replaces the page (dev_url.h).
+  void useDevServer();
   // Takes the framework's launch arguments (launch.h) out of the process's arguments; writes
   // the typed declarations and exits when asked to.
   void applyLaunchOptions();

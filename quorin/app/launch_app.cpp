@@ -42,4 +42,11 @@ void App::applyLaunchOptions() {
   }
 }
 
+void App::declare(binding::DeclaredName declared) {
+  // Only the real registry writes declarations; a stand-in has nothing to type.
+  if (auto* registry = dynamic_cast<binding::Manager*>(bindingManager_.get())) {
+    registry->Declare(std::move(declared));
+  }
+}
+
 }  // namespace quorin::app

@@ -18,7 +18,10 @@
 // bound functions carry on. Every call settles: one pending when the connection drops, and one
 // made while there is none, is rejected at once with the error "the backend closed the
 // connection" (never sent later: the backend it was meant for is gone). Events and log lines
-// sent while there is no connection are dropped.
+// sent while there is no connection are dropped. Once a later connection has the runtime and the
+// bindings, page listeners get "quorin:backend-restarted" (no data; a restarted backend, or the
+// same one after it closed the session), then, from the backend, "quorin:ready" again, so a page
+// reloads what the new backend holds in either.
 //
 // window.quorinbridge.ready(fn) runs fn once the runtime and the first bindings are in, so that an
 // application script loaded through it finds window.backend filled, as it does in the native window.
@@ -121,6 +124,8 @@
 
   var backgroundLink = null;
   var sessions = 0;
+  // Sessions that got the runtime; every one after the first is a reconnection.
+  var connectedSessions = 0;
 
   // The application's background colour, from the backend now serving the page.
   function refreshBackground() {
@@ -151,6 +156,7 @@
       case 'w':
         evaluate(rest);
         state.runtimeLoaded = true;
+        ++connectedSessions;
         refreshBackground();
         break;
       case 'b':
@@ -159,10 +165,17 @@
       case 'n':
         // The backend queues the runtime and every binding before its first event, so the first
         // event of a session marks the bindings as complete.
+        var firstEvent = state.runtimeLoaded && !state.eventSeen;
         if (state.runtimeLoaded) {
+          state.eventSeen = true;
           becomeReady();
         }
         evaluate(rest);
+        // After the session's first event ("quorin:bridge:session:started") and before its
+        // "quorin:ready", so that a page can tell a reconnection from its first start.
+        if (firstEvent && connectedSessions > 1) {
+          window.quorin._.Notify('quorin:backend-restarted', '[]');
+        }
         break;
       case 'c':
         window.quorin._.Callback(rest);

@@ -89,14 +89,31 @@ declare namespace quorin {
   }
 
   /**
+   * The data of each event the backend declares (quorin::binding::Event), as a tuple; filled by
+   * the typed declarations. Names listed here are typed in Events, others take any data.
+   */
+  interface EventPayloads {}
+
+  /** The value of each store the backend declares (quorin::binding::Store). */
+  interface StoreValues {}
+
+  /** `N` unless it is one of `Declared`'s names, which then must take their declared types. */
+  type Undeclared<N extends string, Declared> = N extends keyof Declared ? never : N;
+
+  /**
    * Named events, both ways. Page listeners hear every event, also those the page emitted itself,
    * once the backend's event hub passes them back.
    */
   interface Events {
-    On(name: string, callback: (...data: any[]) => void): void;
+    On<N extends keyof EventPayloads & string>(name: N, callback: (...data: EventPayloads[N]) => void): void;
+    On<N extends string>(name: Undeclared<N, EventPayloads>, callback: (...data: any[]) => void): void;
     /** At most `count` deliveries; a missing or zero count means no limit. */
-    OnMultiple(name: string, callback: (...data: any[]) => void, count?: number): void;
-    Emit(name: string, ...data: any[]): void;
+    OnMultiple<N extends keyof EventPayloads & string>(
+      name: N, callback: (...data: EventPayloads[N]) => void, count?: number): void;
+    OnMultiple<N extends string>(
+      name: Undeclared<N, EventPayloads>, callback: (...data: any[]) => void, count?: number): void;
+    Emit<N extends keyof EventPayloads & string>(name: N, ...data: EventPayloads[N]): void;
+    Emit<N extends string>(name: Undeclared<N, EventPayloads>, ...data: any[]): void;
     /** Emits `name` every `interval` milliseconds until Acknowledge(name), which calls `callback`. */
     Heartbeat(name: string, interval: number, callback: () => void): void;
     Acknowledge(name: string): void;
@@ -135,11 +152,25 @@ declare namespace quorin {
     update(fn: (value: T) => T): void;
   }
 
+  /**
+   * A page store bound to the backend store `name`; an `initial` other than undefined and null is
+   * set at once. A store the backend declares has its declared type; naming the type
+   * (`Store.New<T>(name)`) takes the untyped form and checks nothing against the declaration.
+   */
   interface StoreConstructor {
-    /** A page store bound to the backend store `name`; a truthy `initial` is set at once. */
-    new <T>(name: string, initial?: T): Store<T>;
-    <T>(name: string, initial?: T): Store<T>;
+    new <N extends keyof StoreValues & string>(name: N, initial?: StoreValues[N]): Store<StoreValues[N]>;
+    new <T, N extends string = string>(name: Undeclared<N, StoreValues>, initial?: T): Store<T>;
+    <N extends keyof StoreValues & string>(name: N, initial?: StoreValues[N]): Store<StoreValues[N]>;
+    <T, N extends string = string>(name: Undeclared<N, StoreValues>, initial?: T): Store<T>;
   }
+
+  /**
+   * What a bound function's promise rejects with: the backend's error text (a string) when the
+   * backend answered with an error (a quorin::Error, a wrong argument, an unknown name), or an
+   * Error when no answer came: the call timed out (setTimeout), or, under the bridge, the
+   * connection closed ("the backend closed the connection").
+   */
+  type CallRejection = string | Error;
 
   /** What every function under window.backend carries besides being callable. */
   interface BoundFunction {

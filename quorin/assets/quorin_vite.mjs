@@ -16,15 +16,18 @@
 // Without a backend it only proxies and injects, for a backend started by hand.
 //
 // The page keeps its listeners, stores and bound functions across backend restarts; calls pending
-// when the backend stops, or made while it is down, are rejected (see bridge_client.js).
-import { spawn } from 'node:child_process';
-import { statSync, watch } from 'node:fs';
-import { basename, dirname, resolve } from 'node:path';
+// when the backend stops, or made while it is down, are rejected (see bridge_client.js). Once
+// reconnected, the page gets "quorin:backend-restarted" and "quorin:ready" again.
+//
+// quorinWindow({ window: '../build/app-debug' }): the page in the application's own debug window
+// instead of a browser. It starts the debug build with QUORIN_DEV_URL set to the dev server's
+// address, so that the window shows this page with the runtime, the bindings and the channel;
+// starts the page's module scripts once the window has put those in; and starts the window again
+// when its executable is rebuilt (the page's own changes reload as usual).
+import { WatchedProcess } from './quorin_process.mjs';
 
 const pluginName = 'quorin-bridge';
 const defaultAddress = '127.0.0.1:34115';
-const stopGraceMs = 5000;
-const rebuildSettleMs = 300;
 
 // "HOST:PORT", ":PORT" or "[V6]:PORT" (the forms the bridge reads) as a host to connect to.
 export function bridgeTarget(listen) {
@@ -41,14 +44,7 @@ export function bridgeTarget(listen) {
 // index.html with the bridge client first and its module scripts started once the bridge is
 // ready. Vite's own client scripts are left alone.
 export function bridgeIndexHtml(html) {
-  const deferred = html.replace(
-    /<script\b([^>]*?)\btype=(["'])module\2([^>]*?)\bsrc=(["'])([^"']+)\4([^>]*)><\/script>/g,
-    (whole, before, q1, middle, q2, src, after) => {
-      if (src.startsWith('/@vite/')) {
-        return whole;
-      }
-      return `<script type="module">window.quorinbridge.ready(() => import(${JSON.stringify(src)}));</script>`;
-    });
+  const deferred = deferModuleScripts(html, (start) => `window.quorinbridge.ready(${start});`);
   const client = '<script src="/quorin/bridge_client.js" data-address="/quorin/bridge"></script>';
   const head = /<head[^>]*>/i.exec(deferred);
   if (head) {
@@ -58,102 +54,25 @@ export function bridgeIndexHtml(html) {
   return client + '\n' + deferred;
 }
 
-// The backend process: started, stopped, restarted when its file changes.
-class Backend {
-  constructor(executable, listen, log) {
-    this.executable = resolve(executable);
-    this.listen = listen;
-    this.log = log;
-    this.child = null;
-    this.stopping = null;
-    this.watcher = null;
-    this.settleTimer = null;
-    this.closed = false;
-  }
-
-  start() {
-    const child = spawn(this.executable, [], {
-      stdio: ['ignore', 'inherit', 'inherit'],
-      env: { ...process.env, QUORIN_BRIDGE_ADDRESS: this.listen },
-    });
-    this.child = child;
-    child.on('error', (e) => this.log(`the backend ${this.executable} could not start: ${e.message}`));
-    child.on('exit', (code, signal) => {
-      if (this.child === child) {
-        this.child = null;
-        if (!this.closed) {
-          this.log(`the backend stopped (${signal ?? `status ${code}`}); it starts again when it is rebuilt`);
-        }
+// A module entry that waits for `gate` (script text that calls its argument when the page may
+// start) before it is imported. Vite's own client scripts are left alone.
+function deferModuleScripts(html, gate) {
+  return html.replace(
+    /<script\b([^>]*?)\btype=(["'])module\2([^>]*?)\bsrc=(["'])([^"']+)\4([^>]*)><\/script>/g,
+    (whole, before, q1, middle, q2, src, after) => {
+      if (src.startsWith('/@vite/')) {
+        return whole;
       }
+      return `<script type="module">${gate(`() => import(${JSON.stringify(src)})`)}</script>`;
     });
-    return child;
-  }
+}
 
-  // Resolves once the process has ended: SIGINT (the bridge's orderly shutdown), then SIGKILL.
-  // A stop asked for while one is under way waits for that one.
-  stop() {
-    if (this.stopping !== null) {
-      return this.stopping;
-    }
-    const child = this.child;
-    this.child = null;
-    if (!child || child.exitCode !== null || child.signalCode !== null) {
-      return Promise.resolve();
-    }
-    this.stopping = new Promise((done) => {
-      const kill = setTimeout(() => child.kill('SIGKILL'), stopGraceMs);
-      child.once('exit', () => {
-        clearTimeout(kill);
-        this.stopping = null;
-        done();
-      });
-      child.kill('SIGINT');
-    });
-    return this.stopping;
-  }
-
-  // Linkers write the file in place or replace it, possibly in several steps: wait until it has
-  // been still for a moment and is a file again.
-  watch() {
-    const name = basename(this.executable);
-    let last = this.stamp();
-    this.watcher = watch(dirname(this.executable), (event, file) => {
-      if (file !== name || this.closed) {
-        return;
-      }
-      clearTimeout(this.settleTimer);
-      this.settleTimer = setTimeout(async () => {
-        const now = this.stamp();
-        if (now === null || now === last) {
-          return;
-        }
-        last = now;
-        this.log('the backend was rebuilt: restarting it');
-        await this.stop();
-        // Two rebuilds close together: the first to get here starts the backend, once.
-        if (!this.closed && this.child === null) {
-          const child = this.start();
-          this.log(`backend restarted (pid ${child.pid})`);
-        }
-      }, rebuildSettleMs);
-    });
-  }
-
-  stamp() {
-    try {
-      const stat = statSync(this.executable);
-      return stat.isFile() ? `${stat.ino}:${stat.mtimeMs}:${stat.size}` : null;
-    } catch {
-      return null;
-    }
-  }
-
-  async close() {
-    this.closed = true;
-    clearTimeout(this.settleTimer);
-    this.watcher?.close();
-    await this.stop();
-  }
+// index.html for the debug window (quorinWindow): its module scripts start once the window has put
+// the runtime and the bindings in, which it says with window.quorinwindowready and the window
+// event "quorinwindowready".
+export function windowIndexHtml(html) {
+  return deferModuleScripts(html, (start) =>
+    `((start) => window.quorinwindowready ? start() : window.addEventListener('quorinwindowready', start, { once: true }))(${start});`);
 }
 
 export function quorinBridge(options = {}) {
@@ -163,6 +82,7 @@ export function quorinBridge(options = {}) {
   let active = true;
   let logger = null;
   let backend = null;
+  let started = Promise.resolve(null);
   const log = (text) => (logger ? logger.info(`quorin: ${text}`, { timestamp: true }) : console.log(`quorin: ${text}`));
 
   const plugin = {
@@ -185,26 +105,29 @@ export function quorinBridge(options = {}) {
     },
     configResolved(config) {
       logger = config.logger;
-      // One instance acts, should a configuration list it twice.
-      active = config.plugins.find((p) => p.name === pluginName) === plugin;
+      // One instance acts, should a configuration list it twice; none beside the window plugin,
+      // whose page talks to the window instead (quorin_dev.mjs --window adds it).
+      active = config.plugins.find((p) => p.name === pluginName) === plugin &&
+        !config.plugins.some((p) => p.name === 'quorin-window');
     },
     configureServer(server) {
       if (!active) {
         return;
       }
       if (executable) {
-        backend = new Backend(executable, listen, log);
-        backend.start();
+        backend = new WatchedProcess(executable, { env: { QUORIN_BRIDGE_ADDRESS: listen }, log });
+        started = backend.start();
         backend.watch();
         server.httpServer?.on('close', () => { backend.close(); });
         // The dev server may end without closing (process.exit); the backend must not outlive it.
         process.once('exit', () => { backend?.child?.kill('SIGINT'); });
       }
       server.httpServer?.once('listening', () => {
-        setImmediate(() => {
+        setImmediate(async () => {
           const page = server.resolvedUrls?.local?.[0];
+          const child = await started;
           log(`backend  ${executable ? `${backend.executable} ` : ''}on ws://${target}/bridge` +
-            (executable ? ` (pid ${backend.child?.pid})` : ' (started by hand)'));
+            (executable ? (child ? ` (pid ${child.pid})` : ' (not running)') : ' (started by hand)'));
           if (page) {
             log(`page     ${page}`);
           }
@@ -219,6 +142,54 @@ export function quorinBridge(options = {}) {
     },
     async closeBundle() {
       await backend?.close();
+    },
+  };
+  return plugin;
+}
+
+export function quorinWindow(options = {}) {
+  const executable = options.window ?? process.env.QUORIN_WINDOW_EXECUTABLE;
+  let active = true;
+  let logger = null;
+  let window = null;
+  const log = (text) => (logger ? logger.info(`quorin: ${text}`, { timestamp: true }) : console.log(`quorin: ${text}`));
+
+  const plugin = {
+    name: 'quorin-window',
+    apply: 'serve',
+    configResolved(config) {
+      logger = config.logger;
+      active = config.plugins.find((p) => p.name === 'quorin-window') === plugin;
+    },
+    configureServer(server) {
+      if (!active || !executable) {
+        return;
+      }
+      server.httpServer?.once('listening', () => {
+        setImmediate(async () => {
+          // The window takes only an address of this machine (the debug build checks it).
+          const page = server.resolvedUrls?.local?.[0];
+          if (!page) {
+            log('the dev server has no local address: the window is not started');
+            return;
+          }
+          window = new WatchedProcess(executable, { what: 'window', env: { QUORIN_DEV_URL: page }, log });
+          const child = await window.start();
+          window.watch();
+          log(`window   ${window.executable} showing ${page}` + (child ? ` (pid ${child.pid})` : ' (not running)'));
+        });
+      });
+      server.httpServer?.on('close', () => { window?.close(); });
+      process.once('exit', () => { window?.child?.kill('SIGINT'); });
+    },
+    transformIndexHtml: {
+      order: 'pre',
+      handler(html) {
+        return active ? windowIndexHtml(html) : html;
+      },
+    },
+    async closeBundle() {
+      await window?.close();
     },
   };
   return plugin;

@@ -108,8 +108,12 @@ class Config final : public AppConfig, public interfaces::AppConfig {
   int GetWebProcessMemoryLimitMiB() const override { return WebProcessMemoryLimitMiB; }
   bool GetAcceptDroppedFiles() const override { return AcceptDroppedFiles; }
 
+  std::string GetDevURL() const override { return DevURL; }
+
   // Set by the App when a WebDriver started it (launch.h); never by an application.
   bool Automation = false;
+  // Set by the App of a debug build from QUORIN_DEV_URL (dev_url.h); never by an application.
+  std::string DevURL;
 };
 
 // The defaults with `given` (if any) merged in.

@@ -2,7 +2,9 @@
 // launcher runs notes-bridge and the Vite dev server of the TypeScript page; a note added in the
 // page reaches the backend and comes back through the store; a rebuilt backend is restarted under
 // the open page, which goes on working. NOTES_BRIDGE names the executable.
-import { copyFileSync, renameSync } from 'node:fs';
+import { chmodSync, closeSync, copyFileSync, mkdtempSync, openSync, readFileSync, renameSync, rmSync, writeSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { createServer } from 'node:net';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
@@ -14,11 +16,13 @@ const repo = fileURLToPath(new URL('../../', import.meta.url));
 const notesBridge = process.env.NOTES_BRIDGE;
 let browser;
 let dev;
+let slowDev;
 
 before(async () => { browser = await launchChromium(); });
 after(async () => {
   await browser?.close();
   await stop(dev);
+  await stop(slowDev);
 });
 
 // The backend needs a fixed port, which the proxy finds again after each restart.
@@ -68,4 +72,59 @@ test('notes-dev: the page in a browser against the backend, across a rebuild', a
   assert.deepEqual(await items(), ['second']);
   assert.deepEqual(errors, []);
   await page.close();
+});
+
+// A linker writes a new file in pieces and makes it executable last: started too early it fails
+// (EACCES, or ETXTBSY while still open). The pauses are longer than the launcher's quiet period
+// for a file that is still being written.
+async function linkSlowly(source, target) {
+  const bytes = readFileSync(source);
+  rmSync(target); // a new file, as linkers make: the running backend keeps the old one
+  const fd = openSync(target, 'w', 0o644);
+  const pieces = 4;
+  const size = Math.ceil(bytes.length / pieces);
+  for (let i = 0; i < pieces; ++i) {
+    writeSync(fd, bytes.subarray(i * size, (i + 1) * size));
+    await new Promise((resolve) => setTimeout(resolve, 500));
+  }
+  closeSync(fd);
+  chmodSync(target, 0o755);
+}
+
+test('notes-dev: a backend linked slowly restarts once, when complete, and the page is told', async () => {
+  const dir = mkdtempSync(join(tmpdir(), 'quorin-dev-'));
+  const backend = join(dir, 'notes-bridge');
+  copyFileSync(notesBridge, backend);
+  chmodSync(backend, 0o755);
+  try {
+    slowDev = startProcess(process.execPath, [`${repo}quorin/assets/quorin_dev.mjs`, '--backend', backend,
+      '--root', `${repo}examples/notes/frontend`, '--vite-from', `${repo}frontend`, '--port', '0'], {
+      env: { ...process.env, QUORIN_BRIDGE_ADDRESS: `127.0.0.1:${await freePort()}`, NO_COLOR: '1' },
+    });
+    const pageLine = await waitForLine(slowDev, /quorin: page +http:\/\/\S+/, 20000, 'the page address');
+    const page = await browser.newPage();
+    await page.goto(/(http:\/\/\S+)/.exec(pageLine)[1]);
+    const status = () => page.evaluate(() => document.querySelector('.status')?.textContent ?? null).catch(() => null);
+    await eventually(async () => (await status()) === 'No notes yet', 15000, 'the notes page');
+    await page.evaluate(() => {
+      window.__restarts = 0;
+      window.quorin.Events.On('quorin:backend-restarted', () => { window.__restarts += 1; });
+    });
+
+    await linkSlowly(notesBridge, backend);
+    await waitForLine(slowDev, /quorin: backend restarted \(pid \d+\)/, 15000, 'the backend restarted');
+    await eventually(() => page.evaluate(() => window.__restarts === 1), 10000, 'the page told of the restart');
+    await page.fill('input', 'after');
+    await page.click('button.add');
+    await eventually(async () => (await status()) === 'Added “after”: 1 note', 5000, 'a note after the restart');
+
+    const output = slowDev.lines.join('\n') + slowDev.errors;
+    assert.equal(slowDev.lines.filter((l) => /backend restarted/.test(l)).length, 1, output);
+    assert.doesNotMatch(output, /EACCES|ETXTBSY|could not start|pid undefined/);
+    assert.equal(await page.evaluate(() => window.__restarts), 1);
+    await page.close();
+  } finally {
+    await stop(slowDev);
+    rmSync(dir, { recursive: true, force: true });
+  }
 });

@@ -2,6 +2,7 @@
 // from the backend, and the router goes to About and back. Clicks go through an executed script:
 // Debian's WebKit answers WebDriver's pointer actions with "unsupported operation".
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { basename } from 'node:path';
 import { after, before, test } from 'node:test';
 import { Builder, By, until } from 'selenium-webdriver';
@@ -57,6 +58,19 @@ test('the logo fetches the greeting from the backend', async () => {
   assert.equal(await heading.getText(), 'Click the Icon');
   await click(logo);
   await driver.wait(until.elementTextIs(heading, 'Hello World!'), 10000);
+  // end sample
+});
+
+// WebDriver's title is the page's <title>; the window's own title (AppConfig's Title, or what
+// the backend set) is the toolkit's, read here from the display.
+test('the window title is read from the display, not from WebDriver', async () => {
+  assert.equal(await driver.getTitle(), ''); // Marbleway's page has no <title>
+  // sample: window-title
+  // Every visible window of the application (its window class is the executable's name).
+  const windowTitles = () => execFileSync('xdotool',
+    ['search', '--onlyvisible', '--class', basename(marbleway), 'getwindowname', '%@'],
+    { encoding: 'utf8' }).trim().split('\n');
+  assert.deepEqual(windowTitles(), ['Marbleway']);
   // end sample
 });
 

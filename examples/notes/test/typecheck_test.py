@@ -27,6 +27,25 @@ CASES = [
      "error TS2322: Type 'Promise<number>' is not assignable to type 'Promise<string>'."),
     ("init method is not callable", "window.backend.Notes.QuorinInit();",
      "error TS2339: Property 'QuorinInit' does not exist"),
+    # Events and the store, as main.cpp declares them; other names stay untyped.
+    ("declared event and store",
+     'window.quorin.Events.On("notes:added", (text, count) => { const n: number = count; });'
+     ' window.quorin.Events.Emit("notes:added", "milk", 1); window.quorin.Events.Emit("notes:sort");'
+     ' const s: quorin.Store<string[]> = window.quorin.Store.New("notes");', None),
+    ("undeclared names take any data",
+     'window.quorin.Events.On("other", (a: number, b: string) => {});'
+     ' window.quorin.Events.Emit("other", 1, {}); window.quorin.Store.New("other").set(5);', None),
+    ("listener of a wrong payload",
+     'window.quorin.Events.On("notes:added", (text: number) => {});',
+     "Type 'string' is not assignable to type 'number'."),
+    ("wrong payload emitted", 'window.quorin.Events.Emit("notes:added", 1, 2);',
+     "Argument of type 'number' is not assignable to parameter of type 'string'."),
+    ("data for an event that has none", 'window.quorin.Events.Emit("notes:sort", 3);',
+     "error TS2345: Argument of type '\"notes:sort\"' is not assignable to parameter of type 'never'."),
+    ("wrong store value", 'window.quorin.Store.New("notes").set([1]);',
+     "error TS2322: Type 'number' is not assignable to type 'string'."),
+    ("wrong store initial value", 'window.quorin.Store.New("notes", 5);',
+     "Argument of type 'number' is not assignable to parameter of type 'string[]'."),
 ]
 
 
@@ -52,10 +71,18 @@ def main():
              "ES2020,DOM", *pages, args.runtime_types, args.declarations],
             capture_output=True, text=True, timeout=240)
     output = result.stdout + result.stderr
-    # tsc names the file as given or relative to the working directory: "…/case4.ts(2,27): error".
-    errors = {number: [line for line in output.splitlines()
-                       if re.match(r"(.*/)?case%d\.ts\(" % number, line)]
-              for number in range(len(CASES))}
+    # tsc names the file as given or relative to the working directory: "…/case4.ts(2,27): error";
+    # the indented lines after it (why no overload matched) belong to the same error.
+    errors = {number: [] for number in range(len(CASES))}
+    current = None
+    for line in output.splitlines():
+        match = re.match(r"(.*/)?case(\d+)\.ts\(", line)
+        if match:
+            current = int(match.group(2))
+        elif not line.startswith(" "):
+            current = None
+        if current is not None:
+            errors[current].append(line)
 
     failures = 0
     for number, (name, _, expected) in enumerate(CASES):

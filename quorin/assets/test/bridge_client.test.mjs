@@ -78,7 +78,15 @@ test('when the backend goes away the client reconnects and is served afresh', as
     await page.setContent('<!DOCTYPE html><html><head></head><body></body></html>');
     await page.evaluate((address) => { window.QUORIN_BRIDGE_ADDRESS = address; }, server.address);
     await page.addScriptTag({ content: client });
+    await page.evaluate(() => window.quorinbridge.ready(() => {
+      window.__told = [];
+      window.quorin.Events.On('quorin:bridge:session:started', () => window.__told.push('started'));
+      window.quorin.Events.On('quorin:backend-restarted', (...data) => window.__told.push(['restarted', ...data]));
+    }));
     await eventually(() => server.connections[0]?.received.length >= 1, 3000, 'first session');
+    // The first session is no restart.
+    assert.deepEqual(await page.evaluate(() => window.__told.filter((t) => t !== 'started')), []);
+    await page.evaluate(() => { window.__told.length = 0; });
 
     server.connections[0].close();
     await eventually(() => server.connections.length === 2 && server.connections[1].received.length >= 1,
@@ -92,6 +100,8 @@ test('when the backend goes away the client reconnects and is served afresh', as
     second.send('c' + hex({ callbackid: call.callbackID, data: 'again' }));
     assert.equal(await page.evaluate(() => window.__answer), 'again');
     assert.equal(server.connections[0].received.length, 1);
+    // The page is told of the reconnection once, after the new session's first event.
+    assert.deepEqual(await page.evaluate(() => window.__told), ['started', ['restarted']]);
   } finally {
     await page.close();
     await server.stop();

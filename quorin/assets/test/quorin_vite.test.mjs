@@ -1,7 +1,7 @@
 // The dev-server plugin's page rewriting and address reading, without a server.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { bridgeIndexHtml, bridgeTarget } from '../quorin_vite.mjs';
+import { bridgeIndexHtml, bridgeTarget, windowIndexHtml } from '../quorin_vite.mjs';
 
 const client = '<script src="/quorin/bridge_client.js" data-address="/quorin/bridge"></script>';
 const starter = (src) => `<script type="module">window.quorinbridge.ready(() => import("${src}"));</script>`;
@@ -21,6 +21,22 @@ test('index.html gets the bridge client first and its module scripts wait for th
   ];
   for (const [name, html, expected] of cases) {
     assert.equal(bridgeIndexHtml(html), expected, name);
+  }
+});
+
+test('in the debug window, index.html keeps its scripts and its module entries wait for the window', () => {
+  const waits = (src) => '<script type="module">((start) => window.quorinwindowready ? start() : ' +
+    `window.addEventListener('quorinwindowready', start, { once: true }))(() => import("${src}"));</script>`;
+  const cases = [
+    ['a module entry, no bridge client',
+      '<head><title>t</title></head><body><script type="module" src="/src/main.ts"></script></body>',
+      `<head><title>t</title></head><body>${waits('/src/main.ts')}</body>`],
+    ['Vite\'s own client and classic scripts stay',
+      '<head><script type="module" src="/@vite/client"></script><script src="/a.js"></script></head>',
+      '<head><script type="module" src="/@vite/client"></script><script src="/a.js"></script></head>'],
+  ];
+  for (const [name, html, expected] of cases) {
+    assert.equal(windowIndexHtml(html), expected, name);
   }
 });
 

@@ -1,6 +1,7 @@
 #include "quorin/lib/binding/manager.h"
 
 #include <algorithm>
+#include <set>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -206,8 +207,17 @@ Error Manager::WriteTypedDeclarations(const std::string& path) {
     log_->Errorf("Binding error: %s", err.message().c_str());
     return err;
   }
-  return WriteDeclarationsFile(path, TypedDeclarations(declaredCallables()));
+  std::set<std::pair<DeclaredName::What, std::string>> seen;
+  for (const DeclaredName& declared : declaredNames_) {
+    if (!seen.emplace(declared.what, declared.name).second) {
+      const char* what = declared.what == DeclaredName::What::Event ? "event" : "store";
+      return Errorf("the %s '%s' is declared twice", what, declared.name.c_str());
+    }
+  }
+  return WriteDeclarationsFile(path, TypedDeclarations(declaredCallables(), declaredNames_));
 }
+
+void Manager::Declare(DeclaredName declared) { declaredNames_.push_back(std::move(declared)); }
 
 Error Manager::generateTypescriptDefinitions() const {
   return WriteTypescriptDefinitions(typescriptPath_, structList_, *log_);

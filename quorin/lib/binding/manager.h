@@ -46,6 +46,9 @@ class Manager final : public interfaces::BindingManager {
   // the file at build time from the application itself; the registry serves no calls after it.
   Error WriteTypedDeclarations(const std::string& path);
 
+  // Adds the value types of a named event or store to the typed declarations (declared_names.h).
+  // Main thread, before WriteTypedDeclarations; the calls and events themselves are unchanged.
+  void Declare(DeclaredName declared);
   // Before Start: the page's calls ".quorin.<name>.<Command>" go to `group`.
   void AddInternalGroup(std::string name, InternalGroup group) {
     internalMethods_->addGroup(std::move(name), std::move(group));
@@ -71,6 +74,7 @@ class Manager final : public interfaces::BindingManager {
   interfaces::Renderer* renderer_ = nullptr;
   interfaces::Runtime runtime_;
   std::vector<std::shared_ptr<const Bindable>> objectsToBind_;
+  std::vector<DeclaredName> declaredNames_;
   StructList structList_;
   std::string typescriptPath_;
 };

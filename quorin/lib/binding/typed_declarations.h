@@ -10,7 +10,10 @@
 //   - `quorin.Backend`: the tree under window.backend, as the page runtime builds it from the
 //     full names (the first segment dropped), each callable with the members every bound
 //     function carries (`quorin.BoundFunction`: setTimeout, getTimeout);
-//   - `Window.backend: quorin.Backend`.
+//   - `Window.backend: quorin.Backend`;
+//   - with declared events and stores (declared_names.h): `quorin.EventPayloads`, each event's
+//     data as a tuple, and `quorin.StoreValues`, each store's value type, which quorin.d.ts
+//     reads to type `Events` and `Store.New` for those names.
 //
 // Types, as the page sends and receives them:
 //   bool: boolean; numbers and enumerations: number; std::string: string; quorin::Value: any;
@@ -31,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "quorin/lib/binding/declared_names.h"
 #include "quorin/lib/binding/type_descriptor.h"
 
 namespace quorin::binding {
@@ -44,6 +48,8 @@ struct DeclaredCallable {
   std::vector<std::string> parameterNames = {};
 };
 
-std::string TypedDeclarations(const std::vector<DeclaredCallable>& callables);
+// `names`: declared events and stores, each name once (the registry checks).
+std::string TypedDeclarations(const std::vector<DeclaredCallable>& callables,
+                              const std::vector<DeclaredName>& names = {});
 
 }  // namespace quorin::binding

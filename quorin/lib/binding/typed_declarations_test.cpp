@@ -286,5 +286,40 @@ TEST_F(TypedDeclarationsFileTest, RegistrationFailureWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// Declared events and stores: their types, a record reached only through an event, labels given
+// in part (a tuple is labelled in full), names in order whatever the order declared.
+TEST(TypedDeclarationsTest, DeclaredEventsAndStores) {
+  const std::string text = TypedDeclarations(
+      {}, {Store<std::map<std::string, std::vector<int>>>("b:counts"),
+           Event<Tag, double>("note:tagged", {"tag"}), Event<>("ping"),
+           Store<bool>("a:dark")});
+  EXPECT_NE(text.find("    interface Tag {\n      label: string;\n    }\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("    interface EventPayloads {\n"
+                      "      \"note:tagged\": [tag: backend.Tag, arg1: number];\n"
+                      "      ping: [];\n"
+                      "    }\n"
+                      "    // Declared with quorin::binding::Store: each store's value.\n"
+                      "    interface StoreValues {\n"
+                      "      \"a:dark\": boolean;\n"
+                      "      \"b:counts\": Record<string, number[]>;\n"
+                      "    }\n"),
+            std::string::npos)
+      << text;
+  // Without declarations the file has neither interface.
+  EXPECT_EQ(TypedDeclarations({}).find("EventPayloads"), std::string::npos);
+}
+
+TEST_F(TypedDeclarationsFileTest, NameDeclaredTwiceWritesNothing) {
+  auto manager = NewManager("");
+  manager->Declare(Event<int>("changed"));
+  manager->Declare(Store<int>("changed"));  // a store may share an event's name
+  manager->Declare(Event<int>("changed"));
+  const auto path = dir_ / "backend.d.ts";
+  EXPECT_EQ(manager->WriteTypedDeclarations(path.string()).message(),
+            "the event 'changed' is declared twice");
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 }  // namespace
 }  // namespace quorin::binding

@@ -21,11 +21,11 @@ void Manager::Emit(const std::string& name, List data) {
   auto event = std::make_shared<messages::EventData>();
   event->Name = name;
   event->Data = std::move(data);
-  incomingEvents_.Push(std::move(event));
+  incomingEvents_.Push({std::move(event), AnswerFence::Ticket()});
 }
 
 void Manager::PushEvent(std::shared_ptr<messages::EventData> event) {
-  if (event) incomingEvents_.Push(std::move(event));
+  if (event) incomingEvents_.Push({std::move(event), nullptr});
 }
 
 Error Manager::addEventListener(const std::string& name, interfaces::EventCallback callback, std::size_t count) {
@@ -63,20 +63,22 @@ void Manager::Start(interfaces::Renderer* renderer) {
 void Manager::worker() {
   log_->Info("Listening");
   while (running_) {
-    auto event = incomingEvents_.Next();
-    if (!event) {
+    auto queued = incomingEvents_.Next();
+    if (!queued) {
       running_ = false;
       continue;
     }
-    deliver(*event);
+    deliver(queued->event, std::move(queued->answerTicket));
   }
 }
 
-void Manager::deliver(const std::shared_ptr<messages::EventData>& event) {
+void Manager::deliver(const std::shared_ptr<messages::EventData>& event,
+                      std::shared_ptr<void> answerTicket) {
   log_->DebugFields("Got Event", {{"name", event->Name}, {"data", event->Data}});
   if (renderer_ != nullptr) {
     if (auto err = renderer_->NotifyEvent(event.get())) log_->Error(err.message());
   }
+  answerTicket.reset();  // the call that emitted it may answer now
   // The listeners' arguments: the data list's elements. Every path into the hub stores a list or
   // nothing; any other value is passed on as the one argument rather than dropped.
   std::shared_ptr<const List> args;

@@ -3,7 +3,9 @@
 // events from one queue (at most 100 waiting), in order, and for each first tells the renderer
 // (which forwards it to the page) and then starts every live listener of that name on a task of
 // its own. Subscriptions and emissions may come from any task, before or after Start. A listener
-// that throws is logged ("listener of event 'name' threw: ...") and ends nothing.
+// that throws is logged ("listener of event 'name' threw: ...") and ends nothing. An event emitted
+// inside a bound call, on its task, holds that call's answer until the renderer has it
+// (answer_fence.h).
 
 #include <cstddef>
 #include <memory>
@@ -13,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "quorin/lib/core/answer_fence.h"
 #include "quorin/lib/core/error.h"
 #include "quorin/lib/core/wait_group.h"
 #include "quorin/lib/core/work_queue.h"
@@ -57,10 +60,14 @@ class Manager : public interfaces::EventManager {
 
  private:
   void worker();
-  void deliver(const std::shared_ptr<messages::EventData>& event);
+  void deliver(const std::shared_ptr<messages::EventData>& event, std::shared_ptr<void> answerTicket);
 
+  struct QueuedEvent {
+    std::shared_ptr<messages::EventData> event;
+    std::shared_ptr<void> answerTicket;  // let go of once the renderer has the event
+  };
   // Item lane: events (100); stop lane: capacity 1, so Shutdown need not wait for a busy worker.
-  WorkQueue<std::shared_ptr<messages::EventData>> incomingEvents_{100, 1};
+  WorkQueue<QueuedEvent> incomingEvents_{100, 1};
   std::unordered_map<std::string, std::vector<std::shared_ptr<eventListener>>> listeners_;
   bool running_ = false;  // written by Start before the worker exists, then by the worker only
   bool started_ = false;  // Start was called and Shutdown not yet

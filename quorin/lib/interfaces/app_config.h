@@ -46,6 +46,9 @@ class AppConfig {
   // it again; 0: never.
   virtual int GetRestartUnresponsivePageAfterMs() const { return 0; }
   virtual PageFolder GetPageFolder() const { return {}; }
+  // A development server's page (a debug build's QUORIN_DEV_URL) to show instead of the
+  // application's own, its origin counting as the application's; empty: the own page.
+  virtual std::string GetDevURL() const { return {}; }
   // Whether the page is drawn with the GPU; off unless the application asks.
   virtual bool GetHardwareAcceleration() const { return false; }
   // The web process's memory limit in MiB; 0: the engine's own rule.

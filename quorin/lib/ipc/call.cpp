@@ -1,4 +1,5 @@
 // Call messages: the payload {bindingName, data} and the task that runs one call.
+#include "quorin/lib/core/answer_fence.h"
 #include "quorin/lib/interfaces/interfaces.h"
 #include "quorin/lib/ipc/manager.h"
 #include "quorin/lib/ipc/message.h"
@@ -25,7 +26,9 @@ void runCall(const std::shared_ptr<logger::CustomLogger>& log,
   // The registry takes the argument text, which it lets go of once it is decoded: nothing reads
   // the message's record after the call has started.
   auto& call = *std::get<std::shared_ptr<messages::CallData>>(message->Payload);
+  AnswerFence fence;  // events the call emits on this task go to the page before its answer
   interfaces::CallResult outcome = bindings->ProcessCall(std::move(call));
+  fence.Wait();
   // The result may be megabytes: copied into a line only when the line is written.
   if (log->DebugEnabled()) {
     log->DebugFields("processed call", {{"result", outcome.result.value_or(Value())},

@@ -321,6 +321,56 @@ TEST_F(DispatcherTest, PageEventsReachTheHub) {
   EXPECT_TRUE(sink.responses().empty());
 }
 
+// What reaches the renderer, in order: an event a call emitted on its task comes before the call's
+// answer, even with a hub that is slow to pass events on; an event from another task does not
+// hold the answer back.
+TEST_F(DispatcherTest, EventsACallEmitsGoBeforeItsAnswer) {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<std::string> order;
+  auto note = [&](std::string what) {
+    std::lock_guard lock(mu);
+    order.push_back(std::move(what));
+    cv.notify_all();
+  };
+  renderer.set_on_notify([&](const messages::EventData& event) {
+    // The hub stalls on the events; without the fence the answers would overtake them.
+    if (event.Name != "elsewhere") std::this_thread::sleep_for(50ms);
+    note("event " + event.Name);
+  });
+  std::atomic<bool> elsewhere_may_go = false;
+  answer = [&](const messages::CallData& call) {
+    if (call.BindingName == "main.emits") {
+      events->Emit("first");
+      events->Emit("second");
+    } else {
+      std::thread([&] {
+        while (!elsewhere_may_go) std::this_thread::yield();
+        events->Emit("elsewhere");
+      }).detach();
+    }
+    return interfaces::CallResult{Value("done"), Error()};
+  };
+  auto answered = [&](std::string what) {
+    return [&note, what](const std::string&) {
+      note(what);
+      return Error();
+    };
+  };
+  Start();
+  ipc->Dispatch(R"({"type":"call","callbackID":"a","payload":{"bindingName":"main.emits","data":"[]"}})",
+                answered("answer emits"));
+  ASSERT_TRUE(testing::WaitFor(mu, cv, [&] { return order.size() == 3; }));
+  // The other task's event waits for the answer here, so the fence must not wait for it.
+  ipc->Dispatch(R"({"type":"call","callbackID":"b","payload":{"bindingName":"main.other","data":"[]"}})",
+                answered("answer other"));
+  ASSERT_TRUE(testing::WaitFor(mu, cv, [&] { return order.size() == 4; }));
+  elsewhere_may_go = true;
+  ASSERT_TRUE(testing::WaitFor(mu, cv, [&] { return order.size() == 5; }));
+  EXPECT_EQ(order, (std::vector<std::string>{"event first", "event second", "answer emits",
+                                             "answer other", "event elsewhere"}));
+}
+
 TEST_F(DispatcherTest, SlowCallDoesNotHoldUpTheNextOne) {
   std::mutex mu;
   std::condition_variable cv;

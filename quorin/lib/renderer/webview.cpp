@@ -75,6 +75,12 @@ Error WebView::Initialise(interfaces::AppConfig* config, interfaces::IPCManager*
     ipc_->Dispatch(data, [this](const std::string& response) { return callback(response); });
   };
   settings.AllowedOrigins = config->GetAllowedOrigins();
+  if (auto dev = config->GetDevURL(); !dev.empty()) {
+    // The development server's page brings its own script and stylesheet.
+    settings.Address = dev;
+    settings.OwnOrigin = dev;
+    devServerPage_ = true;
+  }
   settings.OnNotice = [log = log_](bool refused, const std::string& line) {
     if (refused) {
       log->Warn(line);
@@ -227,6 +233,12 @@ void WebView::startPage() {
     if (replaced() || evalJSSync(script)) return;
   }
   if (replaced()) return;
+  if (devServerPage_) {
+    if (evalJSSync(std::string(devPageReadyScript()))) return;
+    if (replaced()) return;
+    eventManager_->Emit("quorin:ready");
+    return;
+  }
   if (auto css = config_->GetCSS(); !css.empty()) {
     log_->DebugFields("Inject User CSS", {{"css", excerpt(css)}});
     injectCSS(std::move(css));

@@ -120,6 +120,9 @@ class WebView final : public interfaces::Renderer,
   std::vector<std::weak_ptr<Confirmation>> confirmations_;
   // Set on the main thread when the page kept dying; Run returns it.
   Error gaveUp_;
+  // The window shows a development server's page (AppConfig::GetDevURL), which has its own script
+  // and stylesheet: the application's are not injected, and the page is told when it may start.
+  bool devServerPage_ = false;
   // Ended once the main loop has: work posted then never runs, so nobody may wait for it.
   std::mutex loopLock_;
   std::condition_variable loopChanged_;

@@ -30,7 +30,7 @@ function say(text: string) {
 }
 
 // The store: the backend sets it on every change; Clear sets it from this side.
-const store = window.quorin.Store.New<string[]>("notes");
+const store = window.quorin.Store.New("notes");  // string[], as main.cpp declares
 store.subscribe((items) => {
   list.replaceChildren(...items.map((text, index) => {
     const item = element("li", text);

@@ -58,6 +58,7 @@ bool isAllowedOrigin(const PagePolicy& policy, std::string_view origin) {
 bool isOwnPage(const PagePolicy& policy, std::string_view uri, std::string_view origin) {
   if (!policy.address.empty() && withoutFragment(uri) == policy.address) return true;
   if (!policy.folderOrigin.empty() && origin == policy.folderOrigin) return true;
+  if (!policy.ownOrigin.empty() && origin == policy.ownOrigin) return true;
   return isAllowedOrigin(policy, origin);
 }
 

@@ -38,6 +38,9 @@ struct PagePolicy {
   // each of its addresses is the application's page (its routes, its other documents, its
   // frames). Empty otherwise.
   std::string folderOrigin = {};
+  // An origin whose every page counts as the application's own (a development server's); empty:
+  // none.
+  std::string ownOrigin = {};
 };
 
 enum class NavigationKind {

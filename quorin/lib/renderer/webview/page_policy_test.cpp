@@ -137,6 +137,38 @@ TEST(PagePolicyTest, NoAddressMatchesNothing) {
   EXPECT_FALSE(isAllowedOrigin(none, ""));
 }
 
+// A development server's origin counts as the application's page: any of its pages may be shown
+// and reaches the backend; a neighbouring port or host is still a foreign page.
+TEST(PagePolicyTest, ExtraOwnOriginIsTheApplicationsPage) {
+  PagePolicy dev{"http://127.0.0.1:5173/", {}, "http://127.0.0.1:5173"};
+  dev.ownOrigin = "http://127.0.0.1:5173";
+  using K = NavigationKind;
+  struct Case {
+    const char* uri;
+    const char* origin;
+    bool own;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:5173/", "http://127.0.0.1:5173", true},
+      {"http://127.0.0.1:5173/about?x=1", "http://127.0.0.1:5173", true},
+      {"http://127.0.0.1:5174/", "http://127.0.0.1:5174", false},
+      {"http://localhost:5173/", "http://localhost:5173", false},
+      {"data:text/html,x", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri);
+    EXPECT_EQ(isOwnPage(dev, c.uri, c.origin), c.own);
+    const Decision d = decideNavigation(dev, {K::MainDocument, c.uri, c.origin, false, false, false});
+    EXPECT_EQ(d.verdict, c.own ? Verdict::Use : Verdict::Ignore);
+    MessageGate gate;
+    gate.Committed(c.uri, isOwnPage(dev, c.uri, c.origin));
+    std::string notice;
+    EXPECT_EQ(gate.AdmitTop(notice), c.own);
+  }
+  // Without an extra own origin, an opaque page is not taken for one.
+  EXPECT_FALSE(isOwnPage(kPolicy, "about:blank", ""));
+}
+
 // A script of events for a UserInput: "P" press, "R" release, "T" take (its result is recorded as
 // 1 or 0), "+N" N milliseconds pass.
 std::string RunInput(const std::string& script) {

@@ -256,6 +256,13 @@ void installChannel(WindowState* w, WebKitUserContentManager* manager, const cha
   }
 }
 
+void setOwnOrigin(WindowState* w, const std::string& address) {
+  w->policy.ownOrigin = originOf(address.c_str());
+  if (w->policy.ownOrigin.empty() && w->notice) {
+    w->notice(true, "Ignoring the own origin of '" + addressExcerpt(address) + "': not an origin");
+  }
+}
+
 void connectPolicy(WindowState* w) {
   g_signal_connect_data(w->webView, "decide-policy", G_CALLBACK(onDecidePolicy), w, nullptr,
                         GConnectFlags(0));

@@ -17,6 +17,9 @@ inline constexpr const char* kChannelWorld = "quorin";
 // origins, and puts the channel, the relays and their message handlers on the content manager.
 void installChannel(WindowState* w, WebKitUserContentManager* manager, const char* address,
                     bool folder, const std::vector<std::string>& allowedOrigins);
+// Makes every page of the origin of `address` count as the application's own (PagePolicy's
+// ownOrigin); an address without an origin is refused with a notice.
+void setOwnOrigin(WindowState* w, const std::string& address);
 // Connects the navigation decisions, the input record and the password prompts to the web view,
 // before its first load.
 void connectPolicy(WindowState* w);

@@ -76,6 +76,10 @@ struct WindowSettings {
   // OnExternalInvoke, from the main frame only. Pages of these origins ("https://host[:port]")
   // may be shown in the main frame too, and their frames get a channel of their own.
   std::vector<std::string> AllowedOrigins;
+  // An extra own origin: every page of it counts as the application's page, in the main frame
+  // and for messages, as Address does (a development server's, "http://127.0.0.1:5173/..."; any
+  // address of it gives the origin). Empty: none.
+  std::string OwnOrigin;
   // One line per refusal (refused: true) and per address handed to the desktop's opener. Main
   // thread, except the opener's failures, which come from a task.
   std::function<void(bool refused, const std::string& line)> OnNotice;

@@ -186,6 +186,7 @@ WindowState* createWindow(const WindowSettings& settings) {
                                                    : settings.Address.c_str();
   GObjectRef<WebKitUserContentManager> manager(webkit_user_content_manager_new());
   installChannel(w, manager.get(), address, folder, settings.AllowedOrigins);
+  if (!settings.OwnOrigin.empty()) setOwnOrigin(w, settings.OwnOrigin);
   receivePageTexts(w, manager.get());
   GObjectRef<WebKitWebContext> context(newWebContext(engine));
   w->webView = createWebView(manager.get(), settings.Automation, context.get());

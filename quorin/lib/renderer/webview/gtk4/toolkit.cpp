@@ -3,6 +3,8 @@
 
 #include "quorin/lib/renderer/webview/toolkit.h"
 
+#include <cerrno>  // program_invocation_short_name
+
 #include "quorin/lib/renderer/webview/window_state.h"
 
 namespace quorin::renderer::webview::toolkit {
@@ -59,7 +61,12 @@ void tell(WindowState* w, const std::string& line) {
 
 // A failed start counts as done for GTK 4, whose later calls then report success: the display
 // tells.
-bool Start() { return gtk_init_check() && gdk_display_get_default() != nullptr; }
+// Without a program name GTK 4 leaves the window's class empty (GTK 3 takes the executable's
+// name): the desktop, and a test, find the window by that class.
+bool Start() {
+  if (g_get_prgname() == nullptr) g_set_prgname(program_invocation_short_name);
+  return gtk_init_check() && gdk_display_get_default() != nullptr;
+}
 
 // GTK 4 leaves a window's place on the screen to the window manager: it is not centred here.
 GtkWidget* NewTopWindow(const std::string& title, int width, int height, bool resizable) {
