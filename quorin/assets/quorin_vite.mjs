@@ -68,11 +68,11 @@ function deferModuleScripts(html, gate) {
 }
 
 // index.html for the debug window (quorinWindow): its module scripts start once the window has put
-// the runtime and the bindings in, which it says with window.quorinwindowready and the window
-// event "quorinwindowready".
+// the runtime and the bindings in, which the runtime says with window.quorin.ready and the window
+// event "quorin:ready", as for a folder of files.
 export function windowIndexHtml(html) {
   return deferModuleScripts(html, (start) =>
-    `((start) => window.quorinwindowready ? start() : window.addEventListener('quorinwindowready', start, { once: true }))(${start});`);
+    `((start) => window.quorin && window.quorin.ready ? start() : window.addEventListener('quorin:ready', start, { once: true }))(${start});`);
 }
 
 export function quorinBridge(options = {}) {

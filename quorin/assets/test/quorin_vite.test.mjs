@@ -25,8 +25,8 @@ test('index.html gets the bridge client first and its module scripts wait for th
 });
 
 test('in the debug window, index.html keeps its scripts and its module entries wait for the window', () => {
-  const waits = (src) => '<script type="module">((start) => window.quorinwindowready ? start() : ' +
-    `window.addEventListener('quorinwindowready', start, { once: true }))(() => import("${src}"));</script>`;
+  const waits = (src) => '<script type="module">((start) => window.quorin && window.quorin.ready ? start() : ' +
+    `window.addEventListener('quorin:ready', start, { once: true }))(() => import("${src}"));</script>`;
   const cases = [
     ['a module entry, no bridge client',
       '<head><title>t</title></head><body><script type="module" src="/src/main.ts"></script></body>',

@@ -69,10 +69,6 @@ std::string notifyScript(std::string_view name, std::string_view dataString) {
 }
 
 // The application's script may be hundreds of kilobytes: built in one allocation too.
-std::string_view devPageReadyScript() {
-  return "window.quorinwindowready=true;window.dispatchEvent(new Event('quorinwindowready'));";
-}
-
 std::string addScriptScript(std::string_view escapedScript, std::string_view id) {
   static constexpr std::string_view kHead = "quorin._.AddScript('", kMiddle = "', '", kTail = "')";
   std::string out;

@@ -25,11 +25,6 @@ std::string notifyScript(std::string_view name, std::string_view dataString);
 // "quorin._.AddScript('<escapedScript>', '<id>')"
 std::string addScriptScript(std::string_view escapedScript, std::string_view id);
 
-// What a development server's page is given in place of the application's script, once the
-// runtime and the bindings are in: it sets window.quorinwindowready and dispatches the window
-// event "quorinwindowready", which the page's deferred scripts wait for (quorin_vite.mjs).
-std::string_view devPageReadyScript();
-
 // One script running each of `scripts` in order, each in its own try/catch so that one that throws
 // stops none of the others: "try{<script>}catch(e){}" per script, each on a line of its own, except
 // that Callback scripts in a row go together as "try{window.quorin._.Callbacks(['<response>',...])}

@@ -79,6 +79,7 @@ Error WebView::Initialise(interfaces::AppConfig* config, interfaces::IPCManager*
     // The development server's page brings its own script and stylesheet.
     settings.Address = dev;
     settings.OwnOrigin = dev;
+    settings.Files = nullptr;  // the server's page, not the folder's
     devServerPage_ = true;
   }
   settings.OnNotice = [log = log_](bool refused, const std::string& line) {
@@ -233,9 +234,7 @@ void WebView::startPage() {
     if (replaced() || evalJSSync(script)) return;
   }
   if (replaced()) return;
-  if (devServerPage_) {
-    if (evalJSSync(std::string(devPageReadyScript()))) return;
-    if (replaced()) return;
+  if (devServerPage_) {  // it brings its own script and styles
     eventManager_->Emit("quorin:ready");
     return;
   }
