@@ -24,7 +24,7 @@ quorin::Error Notes::QuorinInit(quorin::runtime::Runtime* rt) {
   // Whichever side changed the list, the title follows it. Subscribers run on tasks of their own,
   // so each reads the list afresh under one lock: the last to run shows the latest count.
   notes_->Subscribe([this](const List&) {
-    std::lock_guard lock(titleMu_);
+    std::lock_guard lock(title_mu_);
     rt_->Window.SetTitle(Title(notes_->Get().size()));
   });
   // The page asks for the list in order; the store brings the sorted list back to it.

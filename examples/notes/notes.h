@@ -37,7 +37,7 @@ class Notes {
   std::shared_ptr<quorin::logger::CustomLogger> log_;
   std::shared_ptr<quorin::runtime::Store<List>> notes_;
   std::mutex mu_;
-  std::mutex titleMu_;
+  std::mutex title_mu_;
 };
 QUORIN_METHODS(Notes, Add, Remove, AttachFile, OpenHelp, QuorinInit, QuorinShutdown)
 // For the page's typed declarations (C++ signatures carry no parameter names).

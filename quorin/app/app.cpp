@@ -18,10 +18,10 @@ App::App(Components components, std::string_view build_mode)
     : renderer_(std::move(components.renderer)),
       ipc_(std::move(components.ipc)),
       log_(logger::NewCustomLogger("App")),
-      bindingManager_(std::move(components.bindingManager)),
-      eventManager_(std::move(components.eventManager)),
-      buildMode_(build_mode),
-      newBridge_(std::move(components.newBridge)) {}
+      binding_manager_(std::move(components.bindingManager)),
+      event_manager_(std::move(components.eventManager)),
+      build_mode_(build_mode),
+      new_bridge_(std::move(components.newBridge)) {}
 
 namespace {
 
@@ -46,10 +46,10 @@ void KeepAlive(std::unique_ptr<T>& part) {
 }  // namespace
 
 App::~App() {
-  KeepAlive(singleInstance_);
+  KeepAlive(single_instance_);
   KeepAlive(runtime_);
-  KeepAlive(eventManager_);
-  KeepAlive(bindingManager_);
+  KeepAlive(event_manager_);
+  KeepAlive(binding_manager_);
   KeepAlive(ipc_);
   KeepAlive(renderer_);
   KeepAlive(cli_);
@@ -62,7 +62,7 @@ std::unique_ptr<App> NewApp(const config::AppConfig* given, Components component
   auto merged = config::newConfig(given);
   if (!merged) app->log_->Fatalf("Cannot use custom HTML: %s", merged.error().message().c_str());
   app->config_ = std::move(*merged);
-  if (app->buildMode_ == "prod") {
+  if (app->build_mode_ == "prod") {
     app->config_->DisableInspector = true;
   } else {
     app->cli_ = app->setupCli();
@@ -73,15 +73,15 @@ std::unique_ptr<App> NewApp(const config::AppConfig* given, Components component
 Error App::Run() {
   applyLaunchOptions();
   Error err;
-  if (buildMode_ != "prod") {
+  if (build_mode_ != "prod") {
     err = cli_->Run();
-    if (err && !startAttempted_) {
+    if (err && !start_attempted_) {
       // The command line has said what was wrong and shown the help; end as flag parsers do.
       std::fflush(stdout);
       std::exit(2);
     }
   } else {
-    logLevel_ = "error";
+    log_level_ = "error";
     err = start();
   }
   if (err) log_->Error(err.message());
@@ -89,11 +89,11 @@ Error App::Run() {
 }
 
 Error App::start() {
-  startAttempted_ = true;
-  logger::SetLogLevel(logLevel_);
+  start_attempted_ = true;
+  logger::SetLogLevel(log_level_);
   log_->Info("Starting");
 
-  if (buildMode_ == "bridge" && newBridge_) renderer_ = newBridge_();
+  if (build_mode_ == "bridge" && new_bridge_) renderer_ = new_bridge_();
   useDevServer();
 
   // Before any window or web process: a second start only hands its arguments over.
@@ -105,7 +105,7 @@ Error App::start() {
     std::exit(0);
   }
 
-  if (auto err = renderer_->Initialise(config_.get(), ipc_.get(), eventManager_.get())) return err;
+  if (auto err = renderer_->Initialise(config_.get(), ipc_.get(), event_manager_.get())) return err;
 
   // The handler outlives the App object (signals can come after the entry returns), so it holds
   // the logger and the renderer, which live until the process ends, not the App.
@@ -114,13 +114,13 @@ Error App::start() {
     renderer->Close();
   });
 
-  eventManager_->Start(renderer_.get());
-  ipc_->Start(eventManager_.get(), bindingManager_.get());
+  event_manager_->Start(renderer_.get());
+  ipc_->Start(event_manager_.get(), binding_manager_.get());
 
-  runtime_ = runtime::NewRuntime(eventManager_.get(), renderer_.get());
+  runtime_ = runtime::NewRuntime(event_manager_.get(), renderer_.get());
   servePageServices();
 
-  if (auto err = bindingManager_->Start(renderer_.get(), interfaces::Runtime(runtime_.get()))) {
+  if (auto err = binding_manager_->Start(renderer_.get(), interfaces::Runtime(runtime_.get()))) {
     return err;
   }
 
@@ -137,7 +137,7 @@ Error App::start() {
 
 void App::useDevServer() {
   // A production build ships to users; whatever their environment holds must not pick its page.
-  if (buildMode_ == "prod" || buildMode_ == "bridge") return;
+  if (build_mode_ == "prod" || build_mode_ == "bridge") return;
   const char* value = std::getenv(kDevURLVariable);
   if (value == nullptr || *value == '\0') return;
   auto address = CheckDevURL(value);
@@ -153,9 +153,9 @@ void App::useDevServer() {
 
 void App::shutdown() {
   log_->Debug("Shutting down");
-  bindingManager_->Shutdown();
+  binding_manager_->Shutdown();
   ipc_->Shutdown();
-  eventManager_->Shutdown();
+  event_manager_->Shutdown();
   log_->Debug("Cleanly Shutdown");
 }
 

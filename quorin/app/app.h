@@ -62,7 +62,7 @@ class App {
     if constexpr (std::is_same_v<std::remove_cvref_t<T>, binding::DeclaredName>) {
       declare(std::forward<T>(object));
     } else {
-      bindingManager_->Bind(binding::Describe(std::forward<T>(object)));
+      binding_manager_->Bind(binding::Describe(std::forward<T>(object)));
     }
   }
 
@@ -75,7 +75,7 @@ class App {
 
   // The merged configuration and the log level that start applies.
   const config::Config& Config() const { return *config_; }
-  const std::string& LogLevel() const { return logLevel_; }
+  const std::string& LogLevel() const { return log_level_; }
 
  private:
   friend std::unique_ptr<App> NewApp(const config::AppConfig*, Components, std::string_view);
@@ -100,19 +100,19 @@ class App {
   std::unique_ptr<config::Config> config_;
   std::unique_ptr<cmd::Cli> cli_;
   std::unique_ptr<interfaces::Renderer> renderer_;
-  std::string logLevel_ = "debug";
+  std::string log_level_ = "debug";
   std::unique_ptr<interfaces::IPCManager> ipc_;
   std::shared_ptr<logger::CustomLogger> log_;
-  std::unique_ptr<interfaces::BindingManager> bindingManager_;
-  std::unique_ptr<interfaces::EventManager> eventManager_;
+  std::unique_ptr<interfaces::BindingManager> binding_manager_;
+  std::unique_ptr<interfaces::EventManager> event_manager_;
   std::unique_ptr<runtime::Runtime> runtime_;
   // Held while the application owns its SingleInstanceID.
-  std::unique_ptr<SingleInstance> singleInstance_;
+  std::unique_ptr<SingleInstance> single_instance_;
 
-  std::string buildMode_;
+  std::string build_mode_;
   // Set when start begins: an error that the command line returns before it is the command line's.
-  bool startAttempted_ = false;
-  std::function<std::unique_ptr<interfaces::Renderer>()> newBridge_;
+  bool start_attempted_ = false;
+  std::function<std::unique_ptr<interfaces::Renderer>()> new_bridge_;
 };
 
 // Creates an App with the real components. Only the first configuration is used; with none, the

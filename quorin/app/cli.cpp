@@ -9,7 +9,7 @@ std::unique_ptr<cmd::Cli> App::setupCli() {
   auto cli = cmd::NewCli(config_->Title, "Debug build");
   cli->Version(std::string(cmd::kFrameworkVersion));
   cli->StringFlag("loglevel", "Sets the log level [debug|info|error|panic|fatal]. Default debug",
-                  &logLevel_);
+                  &log_level_);
   cli->Action([this] { return start(); });
   cli->PreRun([title = config_->Title](cmd::Cli& c) {
     c.log().YellowUnderline("%s - Debug Build", title.c_str());

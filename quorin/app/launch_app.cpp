@@ -17,7 +17,7 @@ void App::applyLaunchOptions() {
   if (!launch.typedDeclarationsPath.empty()) {
     // Nothing has started: no thread, no window, no application code but its Bind calls.
     logger::SetLogLevel("error");
-    auto* registry = dynamic_cast<binding::Manager*>(bindingManager_.get());
+    auto* registry = dynamic_cast<binding::Manager*>(binding_manager_.get());
     Error err = registry != nullptr
                     ? registry->WriteTypedDeclarations(launch.typedDeclarationsPath)
                     : Error("this application's binding registry cannot write declarations");
@@ -44,7 +44,7 @@ void App::applyLaunchOptions() {
 
 void App::declare(binding::DeclaredName declared) {
   // Only the real registry writes declarations; a stand-in has nothing to type.
-  if (auto* registry = dynamic_cast<binding::Manager*>(bindingManager_.get())) {
+  if (auto* registry = dynamic_cast<binding::Manager*>(binding_manager_.get())) {
     registry->Declare(std::move(declared));
   }
 }

@@ -15,7 +15,7 @@ std::expected<bool, Error> App::claimSingleInstance() {
   if (config_->SingleInstanceID.empty()) return true;
   // The hand-over runs on the main thread while its loop runs, after start has made the hub and
   // the renderer ready; the hub may make its caller wait, so the event goes from a task.
-  auto onArguments = [events = eventManager_.get(),
+  auto onArguments = [events = event_manager_.get(),
                       renderer = renderer_.get()](std::vector<std::string> arguments) {
     List data;
     for (auto& argument : arguments) data.emplace_back(std::move(argument));
@@ -25,12 +25,12 @@ std::expected<bool, Error> App::claimSingleInstance() {
   auto outcome = SingleInstance::Claim(config_->SingleInstanceID, cmd::ProcessArguments(),
                                        std::move(onArguments), log_);
   if (!outcome) return std::unexpected(outcome.error());
-  singleInstance_ = std::move(outcome->guard);
+  single_instance_ = std::move(outcome->guard);
   return outcome->first;
 }
 
 void App::servePageServices() {
-  auto* registry = dynamic_cast<binding::Manager*>(bindingManager_.get());
+  auto* registry = dynamic_cast<binding::Manager*>(binding_manager_.get());
   if (!registry) return;
   runtime::ServePageCalls(*registry, *runtime_);  // the clipboard, notifications and tray
   registry->AddInternalGroup(

@@ -51,38 +51,38 @@ std::vector<std::string> ProcessArguments() {
 }
 
 Cli::Cli(const std::string& name, const std::string& description)
-    : log_(NewLogger()), rootCommand_(NewCommand(name, description, this, "")) {}
+    : log_(NewLogger()), root_command_(NewCommand(name, description, this, "")) {}
 
 std::unique_ptr<Cli> NewCli(const std::string& name, const std::string& description) {
   return std::make_unique<Cli>(name, description);
 }
 
-void Cli::Version(const std::string& version) { rootCommand_->AppVersion = version; }
+void Cli::Version(const std::string& version) { root_command_->AppVersion = version; }
 
 Cli* Cli::StringFlag(const std::string& name, const std::string& description,
                      std::string* variable) {
-  rootCommand_->StringFlag(name, description, variable);
+  root_command_->StringFlag(name, description, variable);
   return this;
 }
 
 Cli* Cli::BoolFlag(const std::string& name, const std::string& description, bool* variable) {
-  rootCommand_->BoolFlag(name, description, variable);
+  root_command_->BoolFlag(name, description, variable);
   return this;
 }
 
 Cli* Cli::Action(cmd::Action action) {
-  rootCommand_->Action(std::move(action));
+  root_command_->Action(std::move(action));
   return this;
 }
 
-void Cli::PreRun(std::function<Error(Cli&)> step) { preRunCommand_ = std::move(step); }
+void Cli::PreRun(std::function<Error(Cli&)> step) { pre_run_command_ = std::move(step); }
 
 Error Cli::Run(std::vector<std::string> args) {
-  if (preRunCommand_) {
-    if (Error err = preRunCommand_(*this)) return err;
+  if (pre_run_command_) {
+    if (Error err = pre_run_command_(*this)) return err;
   }
   if (args.empty()) args = ProcessArguments();
-  return rootCommand_->Run(args);
+  return root_command_->Run(args);
 }
 
 }  // namespace quorin::cmd

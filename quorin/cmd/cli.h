@@ -33,20 +33,20 @@ class Cli {
   // Runs before anything else in Run; an error stops Run.
   void PreRun(std::function<Error(Cli&)> step);
   // The command run when the root command has no action and gets no arguments.
-  void DefaultCommand(Command* command) { defaultCommand_ = command; }
+  void DefaultCommand(Command* command) { default_command_ = command; }
 
   // With no arguments, uses the process's arguments after the program name.
   Error Run(std::vector<std::string> args = {});
 
-  Command* rootCommand() const { return rootCommand_.get(); }
-  Command* defaultCommand() const { return defaultCommand_; }
+  Command* rootCommand() const { return root_command_.get(); }
+  Command* defaultCommand() const { return default_command_; }
   const Logger& log() const { return *log_; }
 
  private:
   std::unique_ptr<Logger> log_;
-  std::unique_ptr<Command> rootCommand_;
-  Command* defaultCommand_ = nullptr;
-  std::function<Error(Cli&)> preRunCommand_;
+  std::unique_ptr<Command> root_command_;
+  Command* default_command_ = nullptr;
+  std::function<Error(Cli&)> pre_run_command_;
 };
 
 std::unique_ptr<Cli> NewCli(const std::string& name, const std::string& description);

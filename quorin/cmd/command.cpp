@@ -12,7 +12,7 @@ Command::Command(std::string name, std::string description, Cli* app,
       App(app),
       Flags(CommandPath),
       log_(NewLogger()) {
-  BoolFlag("help", "Get help on the '" + CommandPath + "' command.", &helpFlag_);
+  BoolFlag("help", "Get help on the '" + CommandPath + "' command.", &help_flag_);
 }
 
 std::unique_ptr<Command> NewCommand(const std::string& name, const std::string& description,
@@ -27,14 +27,14 @@ Command* Command::Action(cmd::Action callback) {
 
 Command* Command::BoolFlag(const std::string& name, const std::string& description, bool* variable) {
   Flags.BoolVar(variable, name, description);
-  ++flagCount_;
+  ++flag_count_;
   return this;
 }
 
 Command* Command::StringFlag(const std::string& name, const std::string& description,
                              std::string* variable) {
   Flags.StringVar(variable, name, description);
-  ++flagCount_;
+  ++flag_count_;
   return this;
 }
 
@@ -43,7 +43,7 @@ Command* Command::AddCommand(const std::string& name, const std::string& descrip
   Command* raw = command.get();
   SubCommands.push_back(std::move(command));
   SubCommandsMap[name] = raw;
-  if (name.size() > longestSubcommand_) longestSubcommand_ = name.size();
+  if (name.size() > longest_subcommand_) longest_subcommand_ = name.size();
   return raw;
 }
 
@@ -64,7 +64,7 @@ Error Command::Run(const std::vector<std::string>& args) {
       return sub->second->Run(std::vector<std::string>(args.begin() + 1, args.end()));
     }
     if (Error err = parseFlags(args)) return err;
-    if (helpFlag_) {
+    if (help_flag_) {
       PrintHelp();
       return {};
     }
@@ -93,13 +93,13 @@ void Command::PrintHelp() const {
     log_->Print("\n");
     for (const auto& sub : SubCommands) {
       if (sub->isHidden()) continue;
-      const std::string padding(longestSubcommand_ - sub->Name.size() + 3, ' ');
+      const std::string padding(longest_subcommand_ - sub->Name.size() + 3, ' ');
       log_->Print("   %s%s%s %s\n", sub->Name.c_str(), padding.c_str(),
                   sub->Shortdescription.c_str(), sub->isDefaultCommand() ? "[default]" : "");
     }
     log_->Print("\n");
   }
-  if (flagCount_ > 0) {
+  if (flag_count_ > 0) {
     log_->White("Flags:");
     log_->Print("\n%s", Flags.Defaults().c_str());
   }

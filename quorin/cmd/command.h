@@ -56,10 +56,10 @@ class Command {
   FlagSet Flags;
 
  private:
-  std::size_t longestSubcommand_ = 0;
-  int flagCount_ = 0;
+  std::size_t longest_subcommand_ = 0;
+  int flag_count_ = 0;
   std::unique_ptr<Logger> log_;
-  bool helpFlag_ = false;
+  bool help_flag_ = false;
   bool hidden_ = false;
 };
 

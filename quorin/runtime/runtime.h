@@ -42,7 +42,7 @@ struct Runtime {
   std::unique_ptr<runtime::Dialog> dialog_;
   std::unique_ptr<runtime::Window> window_;
   std::unique_ptr<runtime::Browser> browser_;
-  std::unique_ptr<runtime::FileSystem> fileSystem_;
+  std::unique_ptr<runtime::FileSystem> file_system_;
   std::unique_ptr<runtime::StoreProvider> store_;
   std::unique_ptr<runtime::Clipboard> clipboard_;
   std::unique_ptr<runtime::Notifications> notifications_;

@@ -30,11 +30,11 @@ std::string Article(const std::string& noun) {
 
 BoundCallable::BoundCallable(std::string fullName, std::string label, bool isMethod,
                              CallableDescriptor callable)
-    : fullName_(std::move(fullName)),
+    : full_name_(std::move(fullName)),
       label_(std::move(label)),
-      isMethod_(isMethod),
+      is_method_(isMethod),
       callable_(std::move(callable)),
-      log_(logger::NewCustomLogger(fullName_)) {}
+      log_(logger::NewCustomLogger(full_name_)) {}
 
 Error BoundCallable::processParameters() {
   for (std::size_t i = 0; i < callable_.inputs.size(); ++i) {
@@ -50,8 +50,8 @@ Error BoundCallable::processParameters() {
     case 0:
       return {};
     case 1:
-      if (results[0]->own_name == "error") hasErrorReturnType_ = true;
-      returnTypes_ = results;
+      if (results[0]->own_name == "error") has_error_return_type_ = true;
+      return_types_ = results;
       return {};
     case 2:
       if (results[1]->own_name != "error") {
@@ -61,8 +61,8 @@ Error BoundCallable::processParameters() {
       if (results[0]->own_name == "error") {
         return Errorf("first return type of method '%s' must not be an error", label_.c_str());
       }
-      hasErrorReturnType_ = true;
-      returnTypes_ = results;
+      has_error_return_type_ = true;
+      return_types_ = results;
       return {};
     default:
       return Errorf("cannot register method '%s' with %d return parameters. Please use up to 2",
@@ -89,7 +89,7 @@ std::expected<Results, Error> BoundCallable::call(std::string data) const {
   if (arguments.size() != inputs_.size()) {
     return std::unexpected(
         Errorf("Invalid number of parameters given to %s. Expected %d but got %d",
-               fullName_.c_str(), static_cast<int>(inputs_.size()),
+               full_name_.c_str(), static_cast<int>(inputs_.size()),
                static_cast<int>(arguments.size())));
   }
   // Argument lists can be large (a page may send megabytes): their text is built only when the
@@ -120,33 +120,33 @@ std::expected<Value, Error> BoundCallable::setInputValue(std::size_t index,
   const int position = static_cast<int>(index) + 1;
   if (value.is_null()) {
     // A function's parameter takes its type's empty value; a method's only when that is absent.
-    if (!isMethod_) return Value();
+    if (!is_method_) return Value();
     if (AcceptsNull(type.kind)) {
       log_->Debug("Converting nil to type");
       return Value();
     }
     log_->Debug("Cannot convert nil to type, returning error");
     return std::unexpected(Errorf("Unable to use null value for parameter %d of method %s",
-                                  position, fullName_.c_str()));
+                                  position, full_name_.c_str()));
   }
   auto converted = ConvertArgument(type, std::move(value));
   if (converted) return std::move(*converted);
   const std::string& reason = converted.error();
-  if (isMethod_) {
+  if (is_method_) {
     std::printf("Recovery message: %s\n", ("argument conversion failed: " + reason).c_str());
     std::fflush(stdout);
     return std::unexpected(Errorf("%s for parameter %d of method %s", reason.c_str(), position,
-                                  fullName_.c_str()));
+                                  full_name_.c_str()));
   }
   return std::unexpected(Errorf("%s for parameter %d of function %s", reason.c_str(), position,
-                                fullName_.c_str()));
+                                full_name_.c_str()));
 }
 
 interfaces::CallResult BoundCallable::outcome(Results results) const {
-  if (hasErrorReturnType_) {
-    log_->Debugf("# of return types: %d", static_cast<int>(returnTypes_.size()));
+  if (has_error_return_type_) {
+    log_->Debugf("# of return types: %d", static_cast<int>(return_types_.size()));
     log_->Debugf("# of results: %d", static_cast<int>(results.size()));
-    const std::size_t last = returnTypes_.size() - 1;
+    const std::size_t last = return_types_.size() - 1;
     if (last < results.size()) {
       if (const auto* error = std::get_if<Error>(&results[last]); error != nullptr && *error) {
         return {std::nullopt, *error};

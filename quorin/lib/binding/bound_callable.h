@@ -22,12 +22,12 @@ class BoundCallable {
  public:
   virtual ~BoundCallable() = default;
 
-  const std::string& fullName() const { return fullName_; }
+  const std::string& fullName() const { return full_name_; }
   const std::vector<const TypeDescriptor*>& inputs() const { return inputs_; }
   // For the typed declarations; may be shorter than inputs() or empty.
   const std::vector<std::string>& parameterNames() const { return callable_.parameter_names; }
   // Filled only when the result rules pass.
-  const std::vector<const TypeDescriptor*>& returnTypes() const { return returnTypes_; }
+  const std::vector<const TypeDescriptor*>& returnTypes() const { return return_types_; }
   // Marked by the application as returning at once (Brief, bind.h).
   bool brief() const { return callable_.brief; }
   const logger::CustomLogger& log() const { return *log_; }
@@ -56,14 +56,14 @@ class BoundCallable {
   const CallableDescriptor& callable() const { return callable_; }
 
  private:
-  std::string fullName_;
+  std::string full_name_;
   std::string label_;
-  bool isMethod_;
+  bool is_method_;
   CallableDescriptor callable_;
   std::vector<const TypeDescriptor*> inputs_;
-  std::vector<const TypeDescriptor*> returnTypes_;
+  std::vector<const TypeDescriptor*> return_types_;
   std::shared_ptr<logger::CustomLogger> log_;
-  bool hasErrorReturnType_ = false;
+  bool has_error_return_type_ = false;
 };
 
 // The error for the exception being handled: its what() text, or a fixed text when it carries

@@ -28,9 +28,9 @@ bool StartsWithUpperCase(const std::string& name) {
 }  // namespace
 
 Manager::Manager(std::string typescriptPath)
-    : internalMethods_(std::make_unique<InternalMethods>()),
+    : internal_methods_(std::make_unique<InternalMethods>()),
       log_(logger::NewCustomLogger("Bind")),
-      typescriptPath_(std::move(typescriptPath)) {}
+      typescript_path_(std::move(typescriptPath)) {}
 
 std::unique_ptr<Manager> NewManager() { return NewManager(QUORIN_TYPESCRIPT_PATH); }
 
@@ -39,7 +39,7 @@ std::unique_ptr<Manager> NewManager(std::string typescriptPath) {
 }
 
 void Manager::Bind(std::shared_ptr<const Bindable> object) {
-  objectsToBind_.push_back(std::move(object));
+  objects_to_bind_.push_back(std::move(object));
 }
 
 Error Manager::Start(interfaces::Renderer* renderer, interfaces::Runtime runtime) {
@@ -55,7 +55,7 @@ Error Manager::Start(interfaces::Renderer* renderer, interfaces::Runtime runtime
 
 Error Manager::initialise() {
   log_->Info("Binding functions and methods");
-  for (const auto& object : objectsToBind_) {
+  for (const auto& object : objects_to_bind_) {
     if (object == nullptr || object->nil) return Error("attempted to bind nil object");
     Error err;
     switch (object->type.kind) {
@@ -70,7 +70,7 @@ Error Manager::initialise() {
     }
     if (err) return err;
   }
-  if (!typescriptPath_.empty()) return generateTypescriptDefinitions();
+  if (!typescript_path_.empty()) return generateTypescriptDefinitions();
   return {};
 }
 
@@ -95,7 +95,7 @@ Error Manager::bindMethod(const Bindable& object) {
   }
   std::string typeKey = baseName;
   if (typeKey.starts_with("main.")) typeKey.erase(0, 5);
-  std::vector<std::string>& names = structList_[typeKey];
+  std::vector<std::string>& names = struct_list_[typeKey];
 
   std::vector<const CallableDescriptor*> sorted;
   for (const auto& method : object.methods) sorted.push_back(&method);
@@ -111,10 +111,10 @@ Error Manager::bindMethod(const Bindable& object) {
     std::shared_ptr<BoundMethod> bound = std::move(*created);
     if (bound->isQuorinInit()) {
       log_->Debugf("Detected QuorinInit function: %s", fullName.c_str());
-      initMethods_.push_back(std::move(bound));
+      init_methods_.push_back(std::move(bound));
     } else if (bound->isQuorinShutdown()) {
       log_->Debugf("Detected QuorinShutdown function: %s", fullName.c_str());
-      shutdownMethods_.push_back(std::move(bound));
+      shutdown_methods_.push_back(std::move(bound));
     } else {
       log_->Infof("Bound Method: %s()", fullName.c_str());
       methods_[fullName] = std::move(bound);
@@ -125,7 +125,7 @@ Error Manager::bindMethod(const Bindable& object) {
 }
 
 Error Manager::callQuorinInitMethods() {
-  for (const auto& method : initMethods_) {
+  for (const auto& method : init_methods_) {
     if (auto err = method->callWithRuntime(runtime_)) return err;
   }
   return {};
@@ -133,7 +133,7 @@ Error Manager::callQuorinInitMethods() {
 
 void Manager::Shutdown() {
   log_->Debug("Shutdown called");
-  for (const auto& method : shutdownMethods_) {
+  for (const auto& method : shutdown_methods_) {
     log_->Debugf("Calling Shutdown for method: %s", method->fullName().c_str());
     // One that throws is logged and keeps none of the others from running.
     logger::RunGuarded(log_.get(), method->fullName(), [&] { (void)method->call("[]"); });
@@ -148,7 +148,7 @@ interfaces::CallResult Manager::ProcessCall(messages::CallData call) {
     switch (dots) {
       case 1: return processFunctionCall(call);
       case 2: return processMethodCall(call);
-      case 3: return internalMethods_->processCall(call);
+      case 3: return internal_methods_->processCall(call);
       default:
         return {std::nullopt, Errorf("Invalid binding name '%s'", call.BindingName.c_str())};
     }
@@ -208,19 +208,19 @@ Error Manager::WriteTypedDeclarations(const std::string& path) {
     return err;
   }
   std::set<std::pair<DeclaredName::What, std::string>> seen;
-  for (const DeclaredName& declared : declaredNames_) {
+  for (const DeclaredName& declared : declared_names_) {
     if (!seen.emplace(declared.what, declared.name).second) {
       const char* what = declared.what == DeclaredName::What::Event ? "event" : "store";
       return Errorf("the %s '%s' is declared twice", what, declared.name.c_str());
     }
   }
-  return WriteDeclarationsFile(path, TypedDeclarations(declaredCallables(), declaredNames_));
+  return WriteDeclarationsFile(path, TypedDeclarations(declaredCallables(), declared_names_));
 }
 
-void Manager::Declare(DeclaredName declared) { declaredNames_.push_back(std::move(declared)); }
+void Manager::Declare(DeclaredName declared) { declared_names_.push_back(std::move(declared)); }
 
 Error Manager::generateTypescriptDefinitions() const {
-  return WriteTypescriptDefinitions(typescriptPath_, structList_, *log_);
+  return WriteTypescriptDefinitions(typescript_path_, struct_list_, *log_);
 }
 
 }  // namespace quorin::binding

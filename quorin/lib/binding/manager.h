@@ -36,7 +36,7 @@ class Manager final : public interfaces::BindingManager {
   Error Start(interfaces::Renderer* renderer, interfaces::Runtime runtime) override;
 
   // Bound object types by type key, with their method names in ascending order.
-  const StructList& structList() const { return structList_; }
+  const StructList& structList() const { return struct_list_; }
 
   // Writes the declarations of structList() to the path.
   Error generateTypescriptDefinitions() const;
@@ -51,7 +51,7 @@ class Manager final : public interfaces::BindingManager {
   void Declare(DeclaredName declared);
   // Before Start: the page's calls ".quorin.<name>.<Command>" go to `group`.
   void AddInternalGroup(std::string name, InternalGroup group) {
-    internalMethods_->addGroup(std::move(name), std::move(group));
+    internal_methods_->addGroup(std::move(name), std::move(group));
   }
 
   // The callables the page can reach, by full name; filled by registration.
@@ -67,16 +67,16 @@ class Manager final : public interfaces::BindingManager {
 
   std::unordered_map<std::string, std::shared_ptr<BoundMethod>> methods_;
   std::unordered_map<std::string, std::shared_ptr<BoundFunction>> functions_;
-  std::unique_ptr<InternalMethods> internalMethods_;
-  std::vector<std::shared_ptr<BoundMethod>> initMethods_;
-  std::vector<std::shared_ptr<BoundMethod>> shutdownMethods_;
+  std::unique_ptr<InternalMethods> internal_methods_;
+  std::vector<std::shared_ptr<BoundMethod>> init_methods_;
+  std::vector<std::shared_ptr<BoundMethod>> shutdown_methods_;
   std::shared_ptr<logger::CustomLogger> log_;
   interfaces::Renderer* renderer_ = nullptr;
   interfaces::Runtime runtime_;
-  std::vector<std::shared_ptr<const Bindable>> objectsToBind_;
-  std::vector<DeclaredName> declaredNames_;
-  StructList structList_;
-  std::string typescriptPath_;
+  std::vector<std::shared_ptr<const Bindable>> objects_to_bind_;
+  std::vector<DeclaredName> declared_names_;
+  StructList struct_list_;
+  std::string typescript_path_;
 };
 
 // A registry that writes its declarations file to the path set at build time (none by default).

@@ -29,7 +29,7 @@ Error BoundMethod::processQuorinInit() {
     return Errorf("Invalid QuorinInit() definition. Expected input to be error, but got %s",
                   output.c_str());
   }
-  isQuorinInit_ = true;
+  is_quorin_init_ = true;
   return {};
 }
 
@@ -42,7 +42,7 @@ Error BoundMethod::processQuorinShutdown() {
     return Errorf("Invalid QuorinShutdown() definition. Expected 0 return types, but got %d",
                   static_cast<int>(returnTypes().size()));
   }
-  isQuorinShutdown_ = true;
+  is_quorin_shutdown_ = true;
   return {};
 }
 

@@ -16,8 +16,8 @@ class BoundMethod final : public BoundCallable {
   BoundMethod(std::string name, std::string fullName, CallableDescriptor method);
 
   const std::string& Name() const { return name_; }
-  bool isQuorinInit() const { return isQuorinInit_; }
-  bool isQuorinShutdown() const { return isQuorinShutdown_; }
+  bool isQuorinInit() const { return is_quorin_init_; }
+  bool isQuorinShutdown() const { return is_quorin_shutdown_; }
 
   Error processQuorinInit();
   Error processQuorinShutdown();
@@ -28,8 +28,8 @@ class BoundMethod final : public BoundCallable {
 
  private:
   std::string name_;
-  bool isQuorinInit_ = false;
-  bool isQuorinShutdown_ = false;
+  bool is_quorin_init_ = false;
+  bool is_quorin_shutdown_ = false;
 };
 
 std::expected<std::unique_ptr<BoundMethod>, Error> newBoundMethod(std::string name,

@@ -46,7 +46,7 @@ thread_local std::uint64_t submittedHere = 0;
 class TaskPool {
  public:
   void Submit(std::function<void()> task) {
-    if (current_ != nullptr && keepingScopes > 0 && watcherRunning_.load()) {
+    if (current_ != nullptr && keepingScopes > 0 && watcher_running_.load()) {
       keep(std::move(task));
       return;
     }
@@ -84,10 +84,10 @@ class TaskPool {
       if (self->kept.empty()) self->keptSince = Clock::now();
       self->kept.push_back(std::move(task));
     }
-    if (watcherAsleep_.load()) {
+    if (watcher_asleep_.load()) {
       std::lock_guard lock(mu_);
-      watcherAsleep_ = false;
-      watcherWake_.notify_one();
+      watcher_asleep_ = false;
+      watcher_wake_.notify_one();
     }
   }
 
@@ -145,15 +145,15 @@ class TaskPool {
   void startWatcher() {
     {
       std::lock_guard lock(mu_);
-      if (watcherStarted_) return;
-      watcherStarted_ = true;
+      if (watcher_started_) return;
+      watcher_started_ = true;
     }
     try {
       std::thread([this] { Watch(); }).detach();
     } catch (const std::system_error&) {
       return;  // kept tasks would have no rescue: keep none
     }
-    watcherRunning_ = true;
+    watcher_running_ = true;
   }
 
   // The framework catches what the application's callables throw where it knows what they are;
@@ -217,7 +217,7 @@ class TaskPool {
   bool maySpin() const {
     // Threads just started or woken count as searching before they are among the workers.
     const std::size_t idle = sleepers_.size() + searching_;
-    return spinners_ == 0 && (idle >= workers_.size() || workers_.size() - idle < spinCPUs_);
+    return spinners_ == 0 && (idle >= workers_.size() || workers_.size() - idle < spin_cp_us_);
   }
 
   // Under the lock, which it releases meanwhile: a searcher whose last wait for a task was short
@@ -243,16 +243,16 @@ class TaskPool {
     int quiet = 0;
     for (;;) {
       if (!anyKept() && quiet >= kQuietChecks) {
-        watcherAsleep_ = true;
+        watcher_asleep_ = true;
         // Rechecked after the store: a task kept meanwhile either sees the watcher asleep and
         // wakes it, or is counted here.
         if (!anyKept()) {
-          watcherWake_.wait(lock, [&] { return !watcherAsleep_.load(); });
+          watcher_wake_.wait(lock, [&] { return !watcher_asleep_.load(); });
         }
-        watcherAsleep_ = false;
+        watcher_asleep_ = false;
         quiet = 0;
       }
-      watcherWake_.wait_for(lock, KeptPatience());
+      watcher_wake_.wait_for(lock, KeptPatience());
       if (!anyKept()) {
         ++quiet;
         continue;
@@ -297,16 +297,16 @@ class TaskPool {
   std::deque<std::function<void()>> tasks_;
   std::size_t searching_ = 0;
   std::size_t spinners_ = 0;
-  const std::size_t spinCPUs_ = std::max(1u, std::thread::hardware_concurrency() / 2);
+  const std::size_t spin_cp_us_ = std::max(1u, std::thread::hardware_concurrency() / 2);
   std::atomic<std::size_t> queued_ = 0;  // tasks_.size(), for a spinner to watch without the lock
   std::vector<Worker*> sleepers_;  // most recently asleep last
   std::vector<Worker*> workers_;
-  bool watcherStarted_ = false;
+  bool watcher_started_ = false;
   // Read by every submission and written about never: on a line of their own, away from the
   // fields above, which change with every task.
-  alignas(64) std::atomic<bool> watcherRunning_ = false;
-  std::atomic<bool> watcherAsleep_ = false;
-  std::condition_variable watcherWake_;
+  alignas(64) std::atomic<bool> watcher_running_ = false;
+  std::atomic<bool> watcher_asleep_ = false;
+  std::condition_variable watcher_wake_;
 };
 
 thread_local TaskPool::Worker* TaskPool::current_ = nullptr;

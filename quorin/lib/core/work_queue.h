@@ -39,7 +39,7 @@ class WorkQueue {
       // Hand-over: wait for a free slot of one, then until the worker has taken it.
       waitForSpace(lock, [&] { return stops_ == 0; });
       ++stops_;
-      itemsAheadOfStops_.push_back(items_.size());
+      items_ahead_of_stops_.push_back(items_.size());
       const auto ticket = ++stops_pushed_;
       wakeTaker();
       waitForSpace(lock, [&] { return stops_taken_ >= ticket; });
@@ -47,7 +47,7 @@ class WorkQueue {
     }
     waitForSpace(lock, [&] { return stops_ < stop_capacity_; });
     ++stops_;
-    itemsAheadOfStops_.push_back(items_.size());
+    items_ahead_of_stops_.push_back(items_.size());
     ++stops_pushed_;
     wakeTaker();
   }
@@ -60,15 +60,15 @@ class WorkQueue {
       ready_.wait(lock, [&] { return stops_ > 0 || !items_.empty(); });
       --takers_waiting_;
     }
-    if (!items_.empty() && (stops_ == 0 || itemsAheadOfStops_.front() > 0)) {
+    if (!items_.empty() && (stops_ == 0 || items_ahead_of_stops_.front() > 0)) {
       T item = std::move(items_.front());
       items_.pop_front();
-      for (auto& ahead : itemsAheadOfStops_) --ahead;
+      for (auto& ahead : items_ahead_of_stops_) --ahead;
       wakeSenders();
       return item;
     }
     --stops_;
-    itemsAheadOfStops_.pop_front();
+    items_ahead_of_stops_.pop_front();
     ++stops_taken_;
     wakeSenders();
     return std::nullopt;
@@ -105,7 +105,7 @@ class WorkQueue {
   std::deque<T> items_;
   std::size_t stops_ = 0;
   // For each stop signal, in order: how many items were queued before it and are still there.
-  std::deque<std::size_t> itemsAheadOfStops_;
+  std::deque<std::size_t> items_ahead_of_stops_;
   std::size_t takers_waiting_ = 0;
   std::size_t senders_waiting_ = 0;
   unsigned long long stops_pushed_ = 0;

@@ -118,7 +118,7 @@ class Watcher {
   // `registered`, when given, runs on a thread of its own with each item's bus name as it
   // registers, as a host would then look at it.
   explicit Watcher(Peer& peer, std::function<void(std::string)> registered = {})
-      : peer_(peer), onRegistered_(std::move(registered)) {
+      : peer_(peer), on_registered_(std::move(registered)) {
     info_ = g_dbus_node_info_new_for_xml(kWatcherXml, nullptr);
     Start();
   }
@@ -161,7 +161,7 @@ class Watcher {
     }
     self->cv_.notify_all();
     g_dbus_method_invocation_return_value(invocation, nullptr);
-    if (self->onRegistered_) std::thread(self->onRegistered_, std::string(service)).detach();
+    if (self->on_registered_) std::thread(self->on_registered_, std::string(service)).detach();
   }
   static GVariant* onProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                               const gchar*, GError**, gpointer) {
@@ -169,7 +169,7 @@ class Watcher {
   }
 
   Peer& peer_;
-  std::function<void(std::string)> onRegistered_;
+  std::function<void(std::string)> on_registered_;
   GDBusNodeInfo* info_;
   guint object_ = 0;
   bool owned_ = false;

@@ -21,11 +21,11 @@ void Manager::Emit(const std::string& name, List data) {
   auto event = std::make_shared<messages::EventData>();
   event->Name = name;
   event->Data = std::move(data);
-  incomingEvents_.Push({std::move(event), AnswerFence::Ticket()});
+  incoming_events_.Push({std::move(event), AnswerFence::Ticket()});
 }
 
 void Manager::PushEvent(std::shared_ptr<messages::EventData> event) {
-  if (event) incomingEvents_.Push({std::move(event), nullptr});
+  if (event) incoming_events_.Push({std::move(event), nullptr});
 }
 
 Error Manager::addEventListener(const std::string& name, interfaces::EventCallback callback, std::size_t count) {
@@ -63,7 +63,7 @@ void Manager::Start(interfaces::Renderer* renderer) {
 void Manager::worker() {
   log_->Info("Listening");
   while (running_) {
-    auto queued = incomingEvents_.Next();
+    auto queued = incoming_events_.Next();
     if (!queued) {
       running_ = false;
       continue;
@@ -108,7 +108,7 @@ void Manager::deliver(const std::shared_ptr<messages::EventData>& event,
 
 void Manager::Shutdown() {
   log_->Debug("Shutting Down");
-  incomingEvents_.PushStop();
+  incoming_events_.PushStop();
   log_->Debug("Waiting for main loop to exit");
   wg_->Wait();
   started_ = false;

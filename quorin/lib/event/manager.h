@@ -56,7 +56,7 @@ class Manager : public interfaces::EventManager {
 
   // Copies of the records subscribed to `name`, nullopt when the name has no entry. For tests.
   std::optional<std::vector<eventListener>> listenersFor(const std::string& name) const;
-  std::size_t queuedEvents() const { return incomingEvents_.size(); }
+  std::size_t queuedEvents() const { return incoming_events_.size(); }
 
  private:
   void worker();
@@ -67,7 +67,7 @@ class Manager : public interfaces::EventManager {
     std::shared_ptr<void> answerTicket;  // let go of once the renderer has the event
   };
   // Item lane: events (100); stop lane: capacity 1, so Shutdown need not wait for a busy worker.
-  WorkQueue<QueuedEvent> incomingEvents_{100, 1};
+  WorkQueue<QueuedEvent> incoming_events_{100, 1};
   std::unordered_map<std::string, std::vector<std::shared_ptr<eventListener>>> listeners_;
   bool running_ = false;  // written by Start before the worker exists, then by the worker only
   bool started_ = false;  // Start was called and Shutdown not yet

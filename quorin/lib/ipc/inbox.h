@@ -38,25 +38,25 @@ class Inbox {
   // by default TurnPatience() (waiting.h) at each delivery.
   explicit Inbox(std::size_t capacity,
                  std::optional<std::chrono::microseconds> turnPatience = std::nullopt)
-      : capacity_(capacity), turnPatience_(turnPatience) {}
+      : capacity_(capacity), turn_patience_(turnPatience) {}
   Inbox(const Inbox&) = delete;
   Inbox& operator=(const Inbox&) = delete;
 
   // Empty once the message is queued. Otherwise the caller holds the turn and is to process
   // these, in order: the queued messages and, last, its own.
   std::vector<T> Deliver(T message) {
-    if (turnTaken_.load(std::memory_order_relaxed)) awaitTurnBriefly();
+    if (turn_taken_.load(std::memory_order_relaxed)) awaitTurnBriefly();
     auto lock = BriefLock(mu_);
-    if (open_ && !turnTaken_) {
-      turnTaken_ = true;
+    if (open_ && !turn_taken_) {
+      turn_taken_ = true;
       std::vector<T> run = takeQueued();
       run.push_back(std::move(message));
       return run;
     }
     if (messages_.size() >= capacity_) {
-      ++sendersWaiting_;
+      ++senders_waiting_;
       space_.wait(lock, [&] { return messages_.size() < capacity_; });
-      --sendersWaiting_;
+      --senders_waiting_;
     }
     messages_.push_back(std::move(message));
     queued_.store(messages_.size());
@@ -68,8 +68,8 @@ class Inbox {
   // caller keeps the turn and gets them to process next, which spares waking the worker.
   std::vector<T> FinishOrContinue() {
     auto lock = BriefLock(mu_);
-    if (!messages_.empty() && !stopPending_) return takeQueued();
-    turnTaken_ = false;
+    if (!messages_.empty() && !stop_pending_) return takeQueued();
+    turn_taken_ = false;
     wakeWorker();
     return {};
   }
@@ -77,7 +77,7 @@ class Inbox {
   // Ends the turn taken by Deliver or Next.
   void Finish() {
     auto lock = BriefLock(mu_);
-    turnTaken_ = false;
+    turn_taken_ = false;
     wakeWorker();
   }
 
@@ -96,33 +96,33 @@ class Inbox {
     // message no longer counted is seen in the turn. Read the other way round, a message could
     // move from the queue to a turn between the two reads and be seen in neither.
     if (queued_.load() != 0) return false;
-    return !turnTaken_.load() && open_.load();
+    return !turn_taken_.load() && open_.load();
   }
 
   // The worker: everything queued, with the turn; nullopt once it has taken a stop.
   std::optional<std::vector<T>> Next() {
     auto lock = BriefLock(mu_);
-    ++workerWaiting_;
-    ready_.wait(lock, [&] { return !turnTaken_ && (!messages_.empty() || stopPending_); });
-    --workerWaiting_;
+    ++worker_waiting_;
+    ready_.wait(lock, [&] { return !turn_taken_ && (!messages_.empty() || stop_pending_); });
+    --worker_waiting_;
     if (!messages_.empty()) {
-      turnTaken_ = true;
+      turn_taken_ = true;
       return takeQueued();
     }
-    stopPending_ = false;
+    stop_pending_ = false;
     open_ = false;
-    stopTaken_ = true;
+    stop_taken_ = true;
     space_.notify_all();
     return std::nullopt;
   }
 
   void Stop() {
     auto lock = BriefLock(mu_);
-    space_.wait(lock, [&] { return !stopPending_; });
-    stopPending_ = true;
-    stopTaken_ = false;
+    space_.wait(lock, [&] { return !stop_pending_; });
+    stop_pending_ = true;
+    stop_taken_ = false;
     wakeWorker();
-    space_.wait(lock, [&] { return stopTaken_; });
+    space_.wait(lock, [&] { return stop_taken_; });
   }
 
  private:
@@ -132,12 +132,12 @@ class Inbox {
     for (auto& message : messages_) run.push_back(std::move(message));
     messages_.clear();
     queued_.store(0);
-    if (sendersWaiting_ > 0) space_.notify_all();
+    if (senders_waiting_ > 0) space_.notify_all();
     return run;
   }
 
   void wakeWorker() {
-    if (workerWaiting_ > 0 && !turnTaken_ && (!messages_.empty() || stopPending_)) {
+    if (worker_waiting_ > 0 && !turn_taken_ && (!messages_.empty() || stop_pending_)) {
       ready_.notify_one();
     }
   }
@@ -147,27 +147,27 @@ class Inbox {
   // delivered it: a bridge session's reading thread, which writes to the same socket next.
   void awaitTurnBriefly() {
     using Clock = std::chrono::steady_clock;
-    const auto until = Clock::now() + turnPatience_.value_or(TurnPatience());
-    while (turnTaken_.load(std::memory_order_relaxed)) {
+    const auto until = Clock::now() + turn_patience_.value_or(TurnPatience());
+    while (turn_taken_.load(std::memory_order_relaxed)) {
       for (int spin = 0; spin < 16; ++spin) PauseCPU();
       if (Clock::now() >= until) return;
     }
   }
 
   const std::size_t capacity_;
-  const std::optional<std::chrono::microseconds> turnPatience_;
+  const std::optional<std::chrono::microseconds> turn_patience_;
   std::mutex mu_;
   std::condition_variable ready_;  // the worker: something queued or a stop, and a free turn
   std::condition_variable space_;  // senders: room in the queue; Stop: the stop was taken
   std::deque<T> messages_;
   // Written under mu_; read without it by AllProcessed, and turnTaken_ also to spin.
   std::atomic<bool> open_{false};
-  std::atomic<bool> turnTaken_{false};
+  std::atomic<bool> turn_taken_{false};
   std::atomic<std::size_t> queued_{0};  // messages_.size()
-  bool stopPending_ = false;
-  bool stopTaken_ = false;
-  std::size_t workerWaiting_ = 0;
-  std::size_t sendersWaiting_ = 0;
+  bool stop_pending_ = false;
+  bool stop_taken_ = false;
+  std::size_t worker_waiting_ = 0;
+  std::size_t senders_waiting_ = 0;
 };
 
 }  // namespace quorin::ipc

@@ -59,14 +59,14 @@ void Manager::Dispatch(const std::string& message, interfaces::CallbackFunc call
   auto& ipc = *parsed;
   // The payload may be megabytes: copied into a line only when the line is written.
   if (log_->DebugEnabled()) {
-    ipc->ID = ++nextID_;
+    ipc->ID = ++next_id_;
     log_->DebugFields("Message received", {{"type", ipc->Type}, {"payload", ipc->PayloadValue()}});
   }
   // Processing a call only starts its task, and calls keep no order among themselves: one needs
   // a place in line only behind messages not yet processed. With none left, it starts from here,
   // so that connections calling at once do not queue for the turn behind each other.
   if (std::holds_alternative<std::shared_ptr<messages::CallData>>(ipc->Payload) &&
-      messageQueue_.AllProcessed()) {
+      message_queue_.AllProcessed()) {
     const bool brief = runsBriefly(*ipc);
     if (auto call = processMessage(ipc)) {
       if (brief) {
@@ -77,16 +77,16 @@ void Manager::Dispatch(const std::string& message, interfaces::CallbackFunc call
     }
     return;
   }
-  if (auto run = messageQueue_.Deliver(std::move(ipc)); !run.empty()) processTurn(std::move(run));
+  if (auto run = message_queue_.Deliver(std::move(ipc)); !run.empty()) processTurn(std::move(run));
 }
 
 void Manager::Start(interfaces::EventManager* events, interfaces::BindingManager* bindings) {
-  eventManager_ = events;
-  bindingManager_ = bindings;
+  event_manager_ = events;
+  binding_manager_ = bindings;
   log_->Info("Starting");
   running_ = true;
   started_ = true;
-  messageQueue_.Open();
+  message_queue_.Open();
   wg_->Add(1);
   Go([this, wg = wg_] {
     worker();
@@ -96,7 +96,7 @@ void Manager::Start(interfaces::EventManager* events, interfaces::BindingManager
 
 void Manager::worker() {
   while (running_) {
-    auto run = messageQueue_.Next();
+    auto run = message_queue_.Next();
     if (!run) {
       running_ = false;
       continue;
@@ -119,10 +119,10 @@ void Manager::processTurn(std::vector<std::shared_ptr<ipcMessage>> run) {
       }
     }
     if (runs == kRunsPerTurn) {
-      messageQueue_.Finish();
+      message_queue_.Finish();
       break;
     }
-    run = messageQueue_.FinishOrContinue();
+    run = message_queue_.FinishOrContinue();
   }
   // Starting a task may wake a thread, a system call: not while holding up the next turn. The
   // brief calls run here once the others have started.
@@ -132,8 +132,8 @@ void Manager::processTurn(std::vector<std::shared_ptr<ipcMessage>> run) {
 
 bool Manager::runsBriefly(const ipcMessage& message) const {
   const auto* call = std::get_if<std::shared_ptr<messages::CallData>>(&message.Payload);
-  return call != nullptr && bindingManager_ != nullptr &&
-         bindingManager_->RunsBriefly((*call)->BindingName);
+  return call != nullptr && binding_manager_ != nullptr &&
+         binding_manager_->RunsBriefly((*call)->BindingName);
 }
 
 std::function<void()> Manager::processMessage(const std::shared_ptr<ipcMessage>& message) {
@@ -147,12 +147,12 @@ std::function<void()> Manager::processMessage(const std::shared_ptr<ipcMessage>&
                                             {"bindingName", (*call)->BindingName},
                                             {"data", (*call)->Data}});
     }
-    start = [log = log_, bindings = bindingManager_, message] { runCall(log, bindings, message); };
+    start = [log = log_, bindings = binding_manager_, message] { runCall(log, bindings, message); };
   } else if (auto event = std::get_if<std::shared_ptr<messages::EventData>>(&message->Payload)) {
     if (log_->DebugEnabled()) {
       log_->DebugFields("Processing event", {{"name", (*event)->Name}, {"data", (*event)->Data}});
     }
-    eventManager_->PushEvent(*event);
+    event_manager_->PushEvent(*event);
     if (log_->DebugEnabled()) {
       log_->DebugFields("Finished processing event", {{"name", (*event)->Name}});
     }
@@ -163,7 +163,7 @@ std::function<void()> Manager::processMessage(const std::shared_ptr<ipcMessage>&
 
 void Manager::Shutdown() {
   log_->Debug("Shutdown called");
-  messageQueue_.Stop();
+  message_queue_.Stop();
   log_->Debug("Waiting of main loop shutdown");
   wg_->Wait();
   started_ = false;

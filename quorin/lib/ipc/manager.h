@@ -61,10 +61,10 @@ class Manager : public interfaces::IPCManager {
   std::atomic<interfaces::Renderer*> renderer_{nullptr};
   // Parsed messages, at most 100 waiting; processed in order by the worker, or by the delivering
   // thread itself when nothing else is waiting or being processed.
-  Inbox<std::shared_ptr<ipcMessage>> messageQueue_{100};
+  Inbox<std::shared_ptr<ipcMessage>> message_queue_{100};
   std::shared_ptr<logger::CustomLogger> log_;
-  interfaces::EventManager* eventManager_ = nullptr;
-  interfaces::BindingManager* bindingManager_ = nullptr;
+  interfaces::EventManager* event_manager_ = nullptr;
+  interfaces::BindingManager* binding_manager_ = nullptr;
   bool running_ = false;  // written by Start before the worker exists, then by the worker only
   bool started_ = false;  // Start was called and Shutdown not yet
   // Shared with the worker, which signals it as its very last act and may still be inside that
@@ -72,7 +72,7 @@ class Manager : public interfaces::IPCManager {
   std::shared_ptr<WaitGroup> wg_ = std::make_shared<WaitGroup>();
   // Numbers messages for the debug lines only: counted only while they are written, since every
   // connection's messages would contend for it.
-  std::atomic<std::uint64_t> nextID_{0};
+  std::atomic<std::uint64_t> next_id_{0};
 };
 
 std::unique_ptr<Manager> NewManager(std::shared_ptr<logger::CustomLogger> log);

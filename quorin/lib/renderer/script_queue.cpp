@@ -13,25 +13,25 @@ ScriptQueue::ScriptQueue(DispatchFunc dispatch, EvaluateFunc evaluate, Limits li
 void ScriptQueue::add(Entry entry) {
   std::unique_lock lock(lock_);
   // The main thread must not wait: it is the one that makes room.
-  if (std::this_thread::get_id() != mainThread_) {
+  if (std::this_thread::get_id() != main_thread_) {
     room_.wait(lock,
-               [this] { return closed_ || pageStuck_ || waitingBytes_ < limits_.bytes; });
+               [this] { return closed_ || page_stuck_ || waiting_bytes_ < limits_.bytes; });
   }
   if (closed_) return;
-  if (pageStuck_ && waitingBytes_ >= limits_.bytes && std::this_thread::get_id() != mainThread_) {
-    const bool first = !droppedSinceStuck_;
-    droppedSinceStuck_ = true;
+  if (page_stuck_ && waiting_bytes_ >= limits_.bytes && std::this_thread::get_id() != main_thread_) {
+    const bool first = !dropped_since_stuck_;
+    dropped_since_stuck_ = true;
     lock.unlock();
-    if (first && onFirstDrop_) onFirstDrop_();
+    if (first && on_first_drop_) on_first_drop_();
     return;
   }
-  waitingBytes_ += entry.text.size();
+  waiting_bytes_ += entry.text.size();
   waiting_.push_back(std::move(entry));
   // Posted even when the engine is full and the pump will find no room: the main thread, which
   // waits awake for a moment after a page message for the answer it started, sees by the post
   // that the answer is in hand and stops waiting.
-  const bool queuePump = !pumpQueued_;
-  if (queuePump) pumpQueued_ = true;
+  const bool queuePump = !pump_queued_;
+  if (queuePump) pump_queued_ = true;
   lock.unlock();
   if (queuePump) dispatch_([this] { pump(); });
 }
@@ -39,14 +39,14 @@ void ScriptQueue::add(Entry entry) {
 ScriptQueue::Entry ScriptQueue::takeNext() {
   Entry first = std::move(waiting_.front());
   waiting_.pop_front();
-  waitingBytes_ -= first.text.size();
+  waiting_bytes_ -= first.text.size();
   if (first.kind != Kind::Batchable || waiting_.empty() ||
       waiting_.front().kind != Kind::Batchable) {
     return first;
   }
   std::vector<std::string> scripts{std::move(first.text)};
   while (!waiting_.empty() && waiting_.front().kind == Kind::Batchable) {
-    waitingBytes_ -= waiting_.front().text.size();
+    waiting_bytes_ -= waiting_.front().text.size();
     scripts.push_back(std::move(waiting_.front().text));
     waiting_.pop_front();
   }
@@ -55,14 +55,14 @@ ScriptQueue::Entry ScriptQueue::takeNext() {
 
 void ScriptQueue::pump() {
   std::unique_lock lock(lock_);
-  pumpQueued_ = false;
+  pump_queued_ = false;
   // A finished evaluation reported inside evaluate_ (no page to run it) only frees its place: this
   // loop goes on, instead of a pump nested in it.
   if (pumping_) return;
   pumping_ = true;
-  while (!closed_ && inEngine_ < limits_.inEngine && !waiting_.empty()) {
+  while (!closed_ && in_engine_ < limits_.inEngine && !waiting_.empty()) {
     Entry next = takeNext();
-    ++inEngine_;
+    ++in_engine_;
     lock.unlock();
     room_.notify_all();
     evaluate_(next.text, next.kind == Kind::Stylesheet, [this] { finished(); });
@@ -74,7 +74,7 @@ void ScriptQueue::pump() {
 void ScriptQueue::finished() {
   {
     std::lock_guard lock(lock_);
-    --inEngine_;
+    --in_engine_;
   }
   pump();
 }
@@ -82,8 +82,8 @@ void ScriptQueue::finished() {
 void ScriptQueue::SetPageStuck(bool stuck) {
   {
     std::lock_guard lock(lock_);
-    pageStuck_ = stuck;
-    droppedSinceStuck_ = false;
+    page_stuck_ = stuck;
+    dropped_since_stuck_ = false;
   }
   room_.notify_all();
 }
@@ -92,7 +92,7 @@ void ScriptQueue::Drop() {
   {
     std::lock_guard lock(lock_);
     waiting_.clear();
-    waitingBytes_ = 0;
+    waiting_bytes_ = 0;
   }
   room_.notify_all();
 }
@@ -102,7 +102,7 @@ void ScriptQueue::Close() {
     std::lock_guard lock(lock_);
     closed_ = true;
     waiting_.clear();
-    waitingBytes_ = 0;
+    waiting_bytes_ = 0;
   }
   room_.notify_all();
 }

@@ -62,10 +62,10 @@ class ScriptQueue {
   // The page does not respond (true) or does again. While it does not, what finds the queue full
   // is dropped; `onDrop` (any thread, lock released) is told of the first such script each time.
   void SetPageStuck(bool stuck);
-  void OnFirstDrop(std::function<void()> onDrop) { onFirstDrop_ = std::move(onDrop); }
+  void OnFirstDrop(std::function<void()> onDrop) { on_first_drop_ = std::move(onDrop); }
 
   // Main thread: records the thread whose Add never blocks. Called once, before other threads add.
-  void SetMainThread(std::thread::id id) { mainThread_ = id; }
+  void SetMainThread(std::thread::id id) { main_thread_ = id; }
 
  private:
   enum class Kind { Batchable, Alone, Stylesheet };
@@ -85,19 +85,19 @@ class ScriptQueue {
   const DispatchFunc dispatch_;
   const EvaluateFunc evaluate_;
   const Limits limits_;
-  std::thread::id mainThread_;
+  std::thread::id main_thread_;
 
   std::mutex lock_;  // never held while evaluate_ or dispatch_ runs
   std::condition_variable room_;
   std::deque<Entry> waiting_;
-  std::size_t waitingBytes_ = 0;
-  int inEngine_ = 0;
-  bool pumpQueued_ = false;
+  std::size_t waiting_bytes_ = 0;
+  int in_engine_ = 0;
+  bool pump_queued_ = false;
   bool pumping_ = false;  // main thread only, but kept under lock_ with the rest
   bool closed_ = false;
-  bool pageStuck_ = false;
-  bool droppedSinceStuck_ = false;
-  std::function<void()> onFirstDrop_;  // set before other threads add
+  bool page_stuck_ = false;
+  bool dropped_since_stuck_ = false;
+  std::function<void()> on_first_drop_;  // set before other threads add
 };
 
 }  // namespace quorin::renderer

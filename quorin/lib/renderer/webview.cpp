@@ -38,7 +38,7 @@ int syncNumber() {
 }  // namespace
 
 WebView::WebView(std::string_view runtimeJS)
-    : log_(logger::NewCustomLogger("WebView")), runtimeJS_(runtimeJS) {}
+    : log_(logger::NewCustomLogger("WebView")), runtime_js_(runtimeJS) {}
 
 WebView::~WebView() = default;
 
@@ -46,11 +46,11 @@ std::unique_ptr<WebView> NewWebView() { return std::make_unique<WebView>(assets:
 
 Error WebView::Initialise(interfaces::AppConfig* config, interfaces::IPCManager* ipc,
                           interfaces::EventManager* events) {
-  eventManager_ = events;
+  event_manager_ = events;
   ipc_ = ipc;
   ipc_->BindRenderer(this);
   config_ = config;
-  mainThread_ = std::this_thread::get_id();
+  main_thread_ = std::this_thread::get_id();
 
   const int minWidth = config->GetMinWidth(), minHeight = config->GetMinHeight();
   const int maxWidth = config->GetMaxWidth(), maxHeight = config->GetMaxHeight();
@@ -80,7 +80,7 @@ Error WebView::Initialise(interfaces::AppConfig* config, interfaces::IPCManager*
     settings.Address = dev;
     settings.OwnOrigin = dev;
     settings.Files = nullptr;  // the server's page, not the folder's
-    devServerPage_ = true;
+    dev_server_page_ = true;
   }
   settings.OnNotice = [log = log_](bool refused, const std::string& line) {
     if (refused) {
@@ -94,13 +94,13 @@ Error WebView::Initialise(interfaces::AppConfig* config, interfaces::IPCManager*
   settings.HardwareAcceleration = config->GetHardwareAcceleration();
   settings.WebProcessMemoryLimitMiB = config->GetWebProcessMemoryLimitMiB();
   // Emitted from tasks: the main thread must never wait for the event hub.
-  settings.OnMenuItem = [events = eventManager_](const std::string& id, std::optional<bool> checked) {
+  settings.OnMenuItem = [events = event_manager_](const std::string& id, std::optional<bool> checked) {
     List data{Value(id)};
     if (checked) data.emplace_back(*checked);
     Go([events, data = std::move(data)] { events->Emit("quorin:menu", data); });
   };
   if (config->GetAcceptDroppedFiles()) {
-    settings.OnFilesDropped = [events = eventManager_](std::vector<std::string> paths) {
+    settings.OnFilesDropped = [events = event_manager_](std::vector<std::string> paths) {
       List data;
       for (auto& path : paths) data.emplace_back(std::move(path));
       Go([events, data = std::move(data)] { events->Emit("quorin:files-dropped", data); });
@@ -118,7 +118,7 @@ Error WebView::Initialise(interfaces::AppConfig* config, interfaces::IPCManager*
           window_->Eval(text, std::move(done));
         }
       });
-  scripts_->SetMainThread(mainThread_);
+  scripts_->SetMainThread(main_thread_);
   scripts_->OnFirstDrop([log = log_] {
     log->Warn("The page does not respond: what is sent to it past the queue's bound is dropped");
   });
@@ -139,16 +139,16 @@ Error WebView::Run() {
   log_->Info("Running...");
   // Subscribed before the loop runs, so the runtime's "quorin:loaded" cannot be missed. The
   // runtime itself goes into each new document of the page as it comes (onPage).
-  eventManager_->On("quorin:loaded", [this](const List&) { Go([this] { startPage(); }); });
+  event_manager_->On("quorin:loaded", [this](const List&) { Go([this] { startPage(); }); });
   if (window_) window_->Run();
   {
-    std::lock_guard lock(loopLock_);
-    loopEnded_ = true;
+    std::lock_guard lock(loop_lock_);
+    loop_ended_ = true;
   }
-  loopChanged_.notify_all();
+  loop_changed_.notify_all();
   // Nothing more reaches the page; callers waiting for room in the queue go on.
   if (scripts_) scripts_->Close();
-  return gaveUp_;
+  return gave_up_;
 }
 
 void WebView::injectRuntime() {
@@ -156,8 +156,8 @@ void WebView::injectRuntime() {
     log_->Debug("Injecting Firebug");
     evalJS("window.usefirebug=true;");
   }
-  if (log_->DebugEnabled()) log_->DebugFields("Injecting quorin JS runtime", {{"js", runtimeJS_}});
-  evalJS(runtimeJS_);
+  if (log_->DebugEnabled()) log_->DebugFields("Injecting quorin JS runtime", {{"js", runtime_js_}});
+  evalJS(runtime_js_);
 }
 
 void WebView::onPage(const webview::PageEvent& event) {
@@ -189,9 +189,9 @@ void WebView::onPage(const webview::PageEvent& event) {
       emitLater("quorin:page-responsive", "");
       break;
     case Kind::GaveUp:
-      gaveUp_ = Errorf("The page's web process ended 3 times within a minute (last: %s): giving up",
+      gave_up_ = Errorf("The page's web process ended 3 times within a minute (last: %s): giving up",
                        event.reason.c_str());
-      log_->Error(gaveUp_.message());
+      log_->Error(gave_up_.message());
       forgetPage();
       window_->Terminate();
       break;
@@ -199,11 +199,11 @@ void WebView::onPage(const webview::PageEvent& event) {
 }
 
 void WebView::forgetPage() {
-  ++pageGeneration_;
+  ++page_generation_;
   if (scripts_) scripts_->Drop();
   std::vector<std::weak_ptr<Confirmation>> waiting;
   {
-    std::lock_guard lock(confirmationsLock_);
+    std::lock_guard lock(confirmations_lock_);
     waiting.swap(confirmations_);
   }
   for (auto& weak : waiting) {
@@ -218,7 +218,7 @@ void WebView::forgetPage() {
 }
 
 void WebView::emitLater(std::string name, std::string reason) {
-  Go([events = eventManager_, name = std::move(name), reason = std::move(reason)] {
+  Go([events = event_manager_, name = std::move(name), reason = std::move(reason)] {
     if (reason.empty()) {
       events->Emit(name);
     } else {
@@ -228,14 +228,14 @@ void WebView::emitLater(std::string name, std::string reason) {
 }
 
 void WebView::startPage() {
-  const std::uint64_t generation = pageGeneration_;
-  auto replaced = [&] { return pageGeneration_ != generation; };
-  for (const auto& script : bindingCache_) {
+  const std::uint64_t generation = page_generation_;
+  auto replaced = [&] { return page_generation_ != generation; };
+  for (const auto& script : binding_cache_) {
     if (replaced() || evalJSSync(script)) return;
   }
   if (replaced()) return;
-  if (devServerPage_) {  // it brings its own script and styles
-    eventManager_->Emit("quorin:ready");
+  if (dev_server_page_) {  // it brings its own script and styles
+    event_manager_->Emit("quorin:ready");
     return;
   }
   if (auto css = config_->GetCSS(); !css.empty()) {
@@ -255,7 +255,7 @@ void WebView::startPage() {
     if (evalJSSync(js)) return;
   }
   if (replaced()) return;
-  eventManager_->Emit("quorin:ready");
+  event_manager_->Emit("quorin:ready");
 }
 
 void WebView::post(std::function<void()> f) {
@@ -283,12 +283,12 @@ Error WebView::evalJSSync(const std::string& js) {
   // The listener stays subscribed for the rest of the run; only its first delivery counts.
   auto confirmation = std::make_shared<Confirmation>();
   {
-    std::lock_guard lock(confirmationsLock_);
+    std::lock_guard lock(confirmations_lock_);
     std::erase_if(confirmations_, [](const auto& weak) { return weak.expired(); });
     confirmations_.push_back(confirmation);
   }
   log_->Debug("SyncJS: sending with ID = " + id);
-  eventManager_->On(id, [log = log_, id, confirmation](const List&) {
+  event_manager_->On(id, [log = log_, id, confirmation](const List&) {
     log->Debug("SyncJS: Got callback ID = " + id);
     {
       std::lock_guard lock(confirmation->mu);
@@ -316,7 +316,7 @@ Error WebView::callback(const std::string& response) {
 }
 
 Error WebView::NewBinding(const std::string& name) {
-  bindingCache_.push_back(bindingScript(name));
+  binding_cache_.push_back(bindingScript(name));
   return {};
 }
 
@@ -352,7 +352,7 @@ std::string WebView::dialog(int type, int flags, const std::string& title,
                             const std::string& filter) {
   if (!window_) return "";
   std::string result;
-  if (std::this_thread::get_id() == mainThread_) {
+  if (std::this_thread::get_id() == main_thread_) {
     // Waiting here for the main thread would never end.
     result = window_->Dialog(type, flags, title, "", filter);
   } else {
@@ -396,13 +396,13 @@ void WebView::SetMinSize(int width, int height) {
 
 void WebView::SetMaxSize(int width, int height) {
   if (!resizable("Cannot call SetMaxSize() - App.Resizable = false")) return;
-  maximumSizeSet_ = true;
+  maximum_size_set_ = true;
   post([this, width, height] { window_->SetMaxSize(width, height); });
 }
 
 void WebView::Fullscreen() {
   if (!resizable("Cannot call Fullscreen() - App.Resizable = false")) return;
-  if (maximumSizeSet_) {
+  if (maximum_size_set_) {
     log_->Warn("Cannot call Fullscreen() - Maximum size of window set");
     return;
   }
@@ -433,7 +433,7 @@ constexpr std::chrono::seconds kClipboardPatience{5};
 
 Error WebView::SetText(const std::string& text) {
   if (!window_) return Error("the clipboard needs the window, and there is none");
-  if (std::this_thread::get_id() == mainThread_) {
+  if (std::this_thread::get_id() == main_thread_) {
     webview::SetClipboardText(text);
   } else {
     post([text] { webview::SetClipboardText(text); });
@@ -443,7 +443,7 @@ Error WebView::SetText(const std::string& text) {
 
 std::expected<std::string, Error> WebView::Text() {
   if (!window_) return std::unexpected(Error("the clipboard needs the window, and there is none"));
-  if (std::this_thread::get_id() == mainThread_) {
+  if (std::this_thread::get_id() == main_thread_) {
     return webview::ReadClipboardTextHere(kClipboardPatience);
   }
   struct Answer {
@@ -473,7 +473,7 @@ std::expected<std::string, Error> WebView::Text() {
 
 Error WebView::SetMenu(const interfaces::Menu& menu) {
   if (!window_) return Error("there is no window");
-  if (std::this_thread::get_id() == mainThread_) return window_->SetMenu(menu);
+  if (std::this_thread::get_id() == main_thread_) return window_->SetMenu(menu);
   struct Answer {
     bool given = false;
     Error err;
@@ -482,14 +482,14 @@ Error WebView::SetMenu(const interfaces::Menu& menu) {
   post([this, menu, answer] {
     Error err = window_->SetMenu(menu);
     {
-      std::lock_guard lock(loopLock_);
+      std::lock_guard lock(loop_lock_);
       answer->given = true;
       answer->err = std::move(err);
     }
-    loopChanged_.notify_all();
+    loop_changed_.notify_all();
   });
-  std::unique_lock lock(loopLock_);
-  loopChanged_.wait(lock, [&] { return answer->given || loopEnded_; });
+  std::unique_lock lock(loop_lock_);
+  loop_changed_.wait(lock, [&] { return answer->given || loop_ended_; });
   if (!answer->given) return Error("the window has closed");
   return answer->err;
 }

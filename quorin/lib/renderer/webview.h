@@ -101,34 +101,34 @@ class WebView final : public interfaces::Renderer,
   interfaces::IPCManager* ipc_ = nullptr;
   std::shared_ptr<logger::CustomLogger> log_;
   interfaces::AppConfig* config_ = nullptr;
-  interfaces::EventManager* eventManager_ = nullptr;
+  interfaces::EventManager* event_manager_ = nullptr;
   // Filled by the binding registry's Start before Run, read after "quorin:loaded": no overlap.
-  std::vector<std::string> bindingCache_;
-  std::atomic<bool> maximumSizeSet_ = false;
+  std::vector<std::string> binding_cache_;
+  std::atomic<bool> maximum_size_set_ = false;
   // Every script for the page goes through it. Made with the window, before any other thread
   // adds.
   std::unique_ptr<ScriptQueue> scripts_;
   // Counts the documents of the page; a confirmation of an older one never comes.
-  std::atomic<std::uint64_t> pageGeneration_ = 0;
+  std::atomic<std::uint64_t> page_generation_ = 0;
   struct Confirmation {
     std::mutex mu;
     std::condition_variable arrived;
     bool confirmed = false;
     bool abandoned = false;
   };
-  std::mutex confirmationsLock_;
+  std::mutex confirmations_lock_;
   std::vector<std::weak_ptr<Confirmation>> confirmations_;
   // Set on the main thread when the page kept dying; Run returns it.
-  Error gaveUp_;
+  Error gave_up_;
   // The window shows a development server's page (AppConfig::GetDevURL), which has its own script
   // and stylesheet: the application's are not injected, and the page is told when it may start.
-  bool devServerPage_ = false;
+  bool dev_server_page_ = false;
   // Ended once the main loop has: work posted then never runs, so nobody may wait for it.
-  std::mutex loopLock_;
-  std::condition_variable loopChanged_;
-  bool loopEnded_ = false;
-  const std::string runtimeJS_;
-  std::thread::id mainThread_;
+  std::mutex loop_lock_;
+  std::condition_variable loop_changed_;
+  bool loop_ended_ = false;
+  const std::string runtime_js_;
+  std::thread::id main_thread_;
 };
 
 // A renderer that evaluates the framework's page runtime.

@@ -40,19 +40,19 @@ class WatchedEvents : public FakeEventManager {
   void On(const std::string& name, interfaces::EventCallback callback) override {
     FakeEventManager::On(name, std::move(callback));
     if (name.rfind("syncjs:", 0) != 0) return;
-    std::lock_guard lock(watchMu_);
-    syncSubscribed_ = true;
+    std::lock_guard lock(watch_mu_);
+    sync_subscribed_ = true;
     watched_.notify_all();
   }
   bool WaitForSyncSubscription() {
-    std::unique_lock lock(watchMu_);
-    return watched_.wait_for(lock, 5s, [&] { return syncSubscribed_; });
+    std::unique_lock lock(watch_mu_);
+    return watched_.wait_for(lock, 5s, [&] { return sync_subscribed_; });
   }
 
  private:
-  std::mutex watchMu_;
+  std::mutex watch_mu_;
   std::condition_variable watched_;
-  bool syncSubscribed_ = false;
+  bool sync_subscribed_ = false;
 };
 
 // Holds the runtime's "quorin:loaded" back until the page says "hold", and then runs `onHold` on
@@ -67,7 +67,7 @@ class HoldingIPC : public FakeIPCManager {
   void Dispatch(const std::string& message, interfaces::CallbackFunc callback) override {
     if (message.find("\"name\":\"quorin:loaded\"") != std::string::npos && loaded_.empty()) {
       loaded_ = message;
-      loadedCallback_ = callback;
+      loaded_callback_ = callback;
       return;
     }
     if (auto parsed = json::Read(message); parsed && parsed->is_map()) {
@@ -81,14 +81,14 @@ class HoldingIPC : public FakeIPCManager {
   }
 
   // Main thread: lets the start-up begin.
-  void ReleaseLoaded() { FakeIPCManager::Dispatch(loaded_, loadedCallback_); }
+  void ReleaseLoaded() { FakeIPCManager::Dispatch(loaded_, loaded_callback_); }
 
   std::function<void(const interfaces::CallbackFunc&)> onHold;
   std::string pendingCall;  // main thread only
 
  private:
   std::string loaded_;
-  interfaces::CallbackFunc loadedCallback_;
+  interfaces::CallbackFunc loaded_callback_;
 };
 
 std::vector<std::string> PageReports(const std::vector<std::string>& messages) {

@@ -28,10 +28,10 @@ Error Bridge::Initialise(interfaces::AppConfig* config, interfaces::IPCManager* 
     std::lock_guard lock(lock_);
     sessions_.clear();
   }
-  appConfig_ = config;
-  ipcManager_ = ipc;
-  eventManager_ = events;
-  ipcManager_->BindRenderer(this);
+  app_config_ = config;
+  ipc_manager_ = ipc;
+  event_manager_ = events;
+  ipc_manager_->BindRenderer(this);
   return {};
 }
 
@@ -61,9 +61,9 @@ Error Bridge::Run() {
     if (ip != "0.0.0.0") policy.extra_hosts.push_back(ip.find(':') == std::string::npos ? ip : "[" + ip + "]");
   }
 
-  server_->SetPageFiles(NewPageFiles(appConfig_ != nullptr ? appConfig_->GetColour() : std::string()));
-  if (appConfig_ != nullptr) {
-    if (const interfaces::PageFolder folder = appConfig_->GetPageFolder(); folder.given()) {
+  server_->SetPageFiles(NewPageFiles(app_config_ != nullptr ? app_config_->GetColour() : std::string()));
+  if (app_config_ != nullptr) {
+    if (const interfaces::PageFolder folder = app_config_->GetPageFolder(); folder.given()) {
       // Without the page's policy: the bridge client evaluates what the backend sends, which a
       // policy for the window would refuse.
       server_->SetSite(files::NewSite(folder.directory, folder.embedded, {folder.historyFallback, ""}));
@@ -90,7 +90,7 @@ Error Bridge::Run() {
 std::uint16_t Bridge::Port() const { return server_->Port(); }
 
 Error Bridge::NewBinding(const std::string& name) {
-  bindingCache_.push_back(name);
+  binding_cache_.push_back(name);
   return {};
 }
 
@@ -112,7 +112,7 @@ void Bridge::startSession(std::shared_ptr<Connection> conn) {
       },
       [this](const std::shared_ptr<session>& ended) { removeSession(ended); },
   };
-  auto created = session::newSession(std::move(conn), bindingCache_, ipcManager_, eventManager_,
+  auto created = session::newSession(std::move(conn), binding_cache_, ipc_manager_, event_manager_,
                                      std::move(owner), limits_);
   std::lock_guard lock(lock_);
   const bool first = sessions_.empty();

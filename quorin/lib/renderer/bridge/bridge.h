@@ -62,10 +62,10 @@ class Bridge final : public interfaces::Renderer {
   void spawn(std::function<void()> task);
 
   std::shared_ptr<logger::CustomLogger> log_;
-  interfaces::IPCManager* ipcManager_ = nullptr;
-  interfaces::AppConfig* appConfig_ = nullptr;
-  interfaces::EventManager* eventManager_ = nullptr;
-  std::vector<std::string> bindingCache_;  // written before Run only
+  interfaces::IPCManager* ipc_manager_ = nullptr;
+  interfaces::AppConfig* app_config_ = nullptr;
+  interfaces::EventManager* event_manager_ = nullptr;
+  std::vector<std::string> binding_cache_;  // written before Run only
   SessionLimits limits_;                   // read by Run, before the server starts
   WaitGroup tasks_;                        // the sessions' readers and writers
   std::unique_ptr<Server> server_;

@@ -38,18 +38,18 @@ std::string_view toString(messageType kind) {
 session::session(std::shared_ptr<Connection> conn, std::vector<std::string> bindingCache,
                  interfaces::IPCManager* ipc, interfaces::EventManager* eventManager, Owner owner,
                  SessionLimits limits)
-    : bindingCache_(std::move(bindingCache)),
+    : binding_cache_(std::move(bindingCache)),
       conn_(std::move(conn)),
-      eventManager_(eventManager),
+      event_manager_(eventManager),
       log_(logger::NewCustomLogger("BridgeSession")),
       ipc_(ipc),
       limits_(limits),
       owner_(std::move(owner)) {
   // Queued before the session is in the bridge's table, so that no event can overtake them.
-  writeChan_.Push(std::string(toString(messageType::runtime)) + std::string(assets::RuntimeJS()),
+  write_chan_.Push(std::string(toString(messageType::runtime)) + std::string(assets::RuntimeJS()),
                   Outbox::Kind::answer);
-  for (const auto& name : bindingCache_) {
-    writeChan_.Push(std::string(toString(messageType::binding)) + name, Outbox::Kind::answer);
+  for (const auto& name : binding_cache_) {
+    write_chan_.Push(std::string(toString(messageType::binding)) + name, Outbox::Kind::answer);
   }
 }
 
@@ -75,8 +75,8 @@ void session::start(bool first) {
   owner_.spawn([self = shared_from_this()] { self->writePump(); });
 
   // The runtime script and the bindings are already queued (see the constructor).
-  eventManager_->Emit("quorin:bridge:session:started", List{Value(Identifier())});
-  if (first) eventManager_->Emit("quorin:ready");
+  event_manager_->Emit("quorin:bridge:session:started", List{Value(Identifier())});
+  if (first) event_manager_->Emit("quorin:ready");
 
   std::shared_ptr<void> reading = owner_.hold();
   readMessage(reading);
@@ -129,16 +129,16 @@ void session::end() {
 }
 
 bool session::waitForRoom(std::size_t bytes) {
-  std::unique_lock lock(flightMu_);
+  std::unique_lock lock(flight_mu_);
   // This read has already been let past the budget (before its size was known).
-  if (passGiven_) return !done();
+  if (pass_given_) return !done();
   const auto room = [&] {
-    if (inFlight_ >= kMaxInFlight) return false;
-    const std::size_t held = inBytes_ + writeChan_.bytes();
+    if (in_flight_ >= kMaxInFlight) return false;
+    const std::size_t held = in_bytes_ + write_chan_.bytes();
     if (bytes == 0) return held < limits_.budget;
     return held == 0 || held + HeldCost(bytes) <= limits_.budget;
   };
-  readerWaiting_ = true;
+  reader_waiting_ = true;
   if (!done() && !room()) {
     if (log_->DebugEnabled()) {
       log_->Debugf("Session %s holds its budget of %zu bytes: reading paused", Identifier().c_str(),
@@ -148,9 +148,9 @@ bool session::waitForRoom(std::size_t bytes) {
     // this one: after a while it is read over the budget, so that neither waits for ever. What
     // is read that way holds one budget more at most (or one message), so a page whose calls
     // never return cannot go on past it.
-    while (!flightFree_.wait_for(lock, limits_.runningCalls, [&] { return done() || room(); })) {
-      if (inFlight_ < kMaxInFlight && writeChan_.bytes() == 0 && pastBytes_ < limits_.budget) {
-        passGiven_ = true;
+    while (!flight_free_.wait_for(lock, limits_.runningCalls, [&] { return done() || room(); })) {
+      if (in_flight_ < kMaxInFlight && write_chan_.bytes() == 0 && past_bytes_ < limits_.budget) {
+        pass_given_ = true;
         log_->Warnf("Session %s: calls holding its budget of %zu bytes have run for %lld ms; reading "
                     "on past the budget", Identifier().c_str(), limits_.budget,
                     static_cast<long long>(limits_.runningCalls.count()));
@@ -158,29 +158,29 @@ bool session::waitForRoom(std::size_t bytes) {
       }
     }
   }
-  readerWaiting_ = false;
+  reader_waiting_ = false;
   return !done();
 }
 
 std::shared_ptr<void> session::takeSlot(std::size_t bytes) {
   bool past = false;
   {
-    std::lock_guard lock(flightMu_);
-    ++inFlight_;
-    inBytes_ += bytes;
-    past = std::exchange(passGiven_, false);
-    if (past) pastBytes_ += bytes;
+    std::lock_guard lock(flight_mu_);
+    ++in_flight_;
+    in_bytes_ += bytes;
+    past = std::exchange(pass_given_, false);
+    if (past) past_bytes_ += bytes;
   }
   // The dispatcher may drop the callback after the session is gone.
   return std::make_shared<Slot>([weak = weak_from_this(), bytes, past] {
     if (auto self = weak.lock()) {
       {
-        std::lock_guard lock(self->flightMu_);
-        --self->inFlight_;
-        self->inBytes_ -= bytes;
-        if (past) self->pastBytes_ -= bytes;
+        std::lock_guard lock(self->flight_mu_);
+        --self->in_flight_;
+        self->in_bytes_ -= bytes;
+        if (past) self->past_bytes_ -= bytes;
       }
-      self->flightFree_.notify_one();
+      self->flight_free_.notify_one();
     }
   });
 }
@@ -188,7 +188,7 @@ std::shared_ptr<void> session::takeSlot(std::size_t bytes) {
 void session::closed() {
   if (closed_.exchange(true)) return;
   log_->Infof("Connection dropped [%s].", Identifier().c_str());
-  eventManager_->Emit("quorin:bridge:session:closed", List{Value(Identifier())});
+  event_manager_->Emit("quorin:bridge:session:closed", List{Value(Identifier())});
   owner_.ended(shared_from_this());
 }
 
@@ -201,7 +201,7 @@ void session::evalJS(std::string_view text, messageType kind) {
 void session::sendMessage(std::string text, Outbox::Kind kind) {
   if (done()) return;
   // One event always fits, however large: only events that wait can pass the budget.
-  const std::size_t waiting = kind == Outbox::Kind::event ? writeChan_.event_bytes() : 0;
+  const std::size_t waiting = kind == Outbox::Kind::event ? write_chan_.event_bytes() : 0;
   if (waiting > 0 && waiting + Outbox::Cost(text) > limits_.budget) {
     closeWith(kClosePolicy, "events waiting for the page passed the session's budget",
               "events waiting for the page would pass its budget of " + std::to_string(limits_.budget) +
@@ -211,22 +211,22 @@ void session::sendMessage(std::string text, Outbox::Kind kind) {
   // With the writer idle and nothing queued, send it from here: handing it to the writer would
   // cost a task switch on every call result. The connection never waits in TryWrite; whatever
   // the socket does not take at once is left to the writer.
-  if (conn_ && writeChan_.Claim()) {
+  if (conn_ && write_chan_.Claim()) {
     const std::size_t cost = Outbox::Cost(text);  // the connection may take the text itself
     auto sent = conn_->TryWrite(text, limits_.stall);
     if (sent.error) {
       writeFailed(sent.error);
-      writeChan_.Release(std::nullopt, kind, 0);
+      write_chan_.Release(std::nullopt, kind, 0);
       return;
     }
     if (sent.taken) {
-      writeChan_.Release(std::nullopt, kind, sent.needs_flush ? cost : 0);
+      write_chan_.Release(std::nullopt, kind, sent.needs_flush ? cost : 0);
     } else {
-      writeChan_.Release(std::move(text), kind, 0);
+      write_chan_.Release(std::move(text), kind, 0);
     }
     return;
   }
-  writeChan_.Push(std::move(text), kind);  // false once the session has ended: dropped
+  write_chan_.Push(std::move(text), kind);  // false once the session has ended: dropped
 }
 
 Error session::Callback(std::string data) {
@@ -239,21 +239,21 @@ Error session::Callback(std::string data) {
 void session::Shutdown() {
   if (shutdown_.exchange(true)) return;
   done_ = true;
-  writeChan_.Close();
+  write_chan_.Close();
   wakeReader();
   log_->Debugf("session %s exit", Identifier().c_str());
 }
 
 void session::closeWith(std::uint16_t code, const std::string& reason, const std::string& logLine) {
   {
-    std::lock_guard lock(closeMu_);
+    std::lock_guard lock(close_mu_);
     if (done()) return;  // ended already, or closed for another reason first
-    closeCode_ = code;
-    closeReason_ = reason;
+    close_code_ = code;
+    close_reason_ = reason;
     done_ = true;
   }
   log_->Warnf("Closing session %s: %s", Identifier().c_str(), logLine.c_str());
-  writeChan_.Close();
+  write_chan_.Close();
   wakeReader();
 }
 
@@ -261,13 +261,13 @@ void session::writeFailed(const Error& err) {
   log_->Debug(err.message());
   // Nobody will take messages any more: release waiting senders and drop later ones.
   done_ = true;
-  writeChan_.Close();
+  write_chan_.Close();
   wakeReader();
 }
 
 void session::wakeReader() {
-  { std::lock_guard lock(flightMu_); }  // a reader between its check and its wait sees the change
-  flightFree_.notify_all();
+  { std::lock_guard lock(flight_mu_); }  // a reader between its check and its wait sees the change
+  flight_free_.notify_all();
 }
 
 
@@ -276,7 +276,7 @@ std::string session::Identifier() const { return conn_ ? conn_->RemoteAddress() 
 void session::writePump() {
   log_->Debugf("Session %s - writePump start", Identifier().c_str());
   // Everything queued since the last wake-up goes out in one write.
-  while (auto batch = writeChan_.NextBatch()) {
+  while (auto batch = write_chan_.NextBatch()) {
     if (auto err = conn_->WriteBatch(*batch, limits_.stall)) {
       if (err.message() != kStalledWrite) {
         writeFailed(err);  // the connection is gone: no close frame
@@ -287,18 +287,18 @@ void session::writePump() {
                 "the page has taken nothing for " + std::to_string(seconds) + " s");
       break;
     }
-    writeChan_.Written();
+    write_chan_.Written();
     // The session holds less: a waiting reader may go on. A reader that is about to check sees
     // the new charge, or is seen here (both flags are sequentially consistent).
-    if (readerWaiting_) wakeReader();
+    if (reader_waiting_) wakeReader();
   }
   // Ended: tell the page, so that its socket closes rather than hangs.
   std::uint16_t code;
   std::string reason;
   {
-    std::lock_guard lock(closeMu_);
-    code = closeCode_;
-    reason = closeReason_;
+    std::lock_guard lock(close_mu_);
+    code = close_code_;
+    reason = close_reason_;
   }
   conn_->Close(kCloseDeadline, code, reason);
 }

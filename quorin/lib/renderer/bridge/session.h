@@ -116,21 +116,21 @@ class session : public std::enable_shared_from_this<session> {
   // Once per session, whichever way it ends.
   void closed();
 
-  std::vector<std::string> bindingCache_;
+  std::vector<std::string> binding_cache_;
   std::shared_ptr<Connection> conn_;
-  interfaces::EventManager* eventManager_;
+  interfaces::EventManager* event_manager_;
   std::shared_ptr<logger::CustomLogger> log_;
   interfaces::IPCManager* ipc_;
   const SessionLimits limits_;
-  Outbox writeChan_;
+  Outbox write_chan_;
   std::atomic<bool> done_{false};
   std::atomic<bool> shutdown_{false};
   std::atomic<bool> closed_{false};
   Owner owner_;
 
-  std::mutex closeMu_;  // guards what the writer's close frame says
-  std::uint16_t closeCode_ = 1000;
-  std::string closeReason_;
+  std::mutex close_mu_;  // guards what the writer's close frame says
+  std::uint16_t close_code_ = 1000;
+  std::string close_reason_;
 
   // Page messages handed to the dispatcher and not yet done with (their callback still held).
   // The reader waits while kMaxInFlight are, or while the session holds its budget, so that a
@@ -141,17 +141,17 @@ class session : public std::enable_shared_from_this<session> {
   bool waitForRoom(std::size_t bytes = 0);
   std::shared_ptr<void> takeSlot(std::size_t bytes);
   void wakeReader();  // after the charge fell or the session ended
-  std::mutex flightMu_;
-  std::condition_variable flightFree_;
-  std::size_t inFlight_ = 0;
-  std::size_t inBytes_ = 0;  // what the messages in flight cost
+  std::mutex flight_mu_;
+  std::condition_variable flight_free_;
+  std::size_t in_flight_ = 0;
+  std::size_t in_bytes_ = 0;  // what the messages in flight cost
   // The reader has been let past the budget for the message it is reading (waitForRoom), and
   // what the messages let in that way and still in flight cost.
-  bool passGiven_ = false;
-  std::size_t pastBytes_ = 0;
+  bool pass_given_ = false;
+  std::size_t past_bytes_ = 0;
   // Set by the reader, under flightMu_, before it checks whether it must wait for the charge to
   // fall: the writer wakes it only then.
-  std::atomic<bool> readerWaiting_{false};
+  std::atomic<bool> reader_waiting_{false};
 };
 
 }  // namespace quorin::renderer::bridge

@@ -47,13 +47,13 @@ void onDestroy(GtkWidget*, gpointer data) {
 
 class Window final : public WebView {
  public:
-  explicit Window(WindowState* w) : w_(w), mainThread_(std::this_thread::get_id()) {}
+  explicit Window(WindowState* w) : w_(w), main_thread_(std::this_thread::get_id()) {}
 
   // Destroying the window on the main thread closes it and drops its unrun work; anywhere else
   // the toolkit must not be touched, so the window simply stays.
   ~Window() override {
     w_->onText = nullptr;
-    if (std::this_thread::get_id() != mainThread_) return;
+    if (std::this_thread::get_id() != main_thread_) return;
     stopPageLife(w_);
     dropHeldScripts(w_);
     if (w_->topWindow) toolkit::Destroy(w_->topWindow);
@@ -155,7 +155,7 @@ class Window final : public WebView {
 
  private:
   WindowState* const w_;
-  const std::thread::id mainThread_;
+  const std::thread::id main_thread_;
 };
 
 // Creates, shows and centres the window and starts loading the page; null without a display.
