@@ -131,7 +131,8 @@ std::vector<double> RoundTrips() {
   std::vector<double> trips;
   if (calls == nullptr) return trips;
   for (std::size_t i = 1; i < calls->size(); ++i) {
-    trips.push_back(std::chrono::duration<double, std::micro>((*calls)[i] - (*calls)[i - 1]).count());
+    trips.push_back(
+        std::chrono::duration<double, std::micro>((*calls)[i] - (*calls)[i - 1]).count());
   }
   std::sort(trips.begin(), trips.end());
   return trips;
@@ -200,7 +201,8 @@ long DescendantsPeakRssKiB(std::string_view prefix) {
 void PrintResult(std::string_view page_report, std::optional<double> ready_epoch_ms) {
   nlohmann::json result = nlohmann::json::parse(page_report, nullptr, false);
   if (!result.is_object()) {
-    result = nlohmann::json{{"error", "report is not a JSON object"}, {"report", std::string(page_report)}};
+    result = nlohmann::json{{"error", "report is not a JSON object"},
+                            {"report", std::string(page_report)}};
   }
   result["rss_ui_kib"] = PeakRssKiB(static_cast<long>(getpid()));
   // The kernel truncates process names to 15 characters.

@@ -79,7 +79,8 @@ std::string CallbackID(int client, int round, bool payload) {
 std::string CallMessage(int client, int round, const std::string* payload = nullptr) {
   if (payload) {
     return "{\"type\":\"call\",\"callbackID\":\"" + CallbackID(client, round, true) +
-           "\",\"payload\":{\"bindingName\":\"main.echo\",\"data\":\"[\\\"" + *payload + "\\\"]\"}}";
+           "\",\"payload\":{\"bindingName\":\"main.echo\",\"data\":\"[\\\"" + *payload +
+           "\\\"]\"}}";
   }
   return "{\"type\":\"call\",\"callbackID\":\"" + CallbackID(client, round, false) +
          "\",\"payload\":{\"bindingName\":\"main.basic\",\"data\":\"[]\"}}";
@@ -88,7 +89,8 @@ std::string CallMessage(int client, int round, const std::string* payload = null
 // The bridge's answer to the payload call: "c" and the hex of the response record.
 std::string PayloadAnswer(int client, const std::string& payload) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  const std::string record = "{\"callbackid\":\"" + CallbackID(client, 0, true) + "\",\"data\":\"" + payload + "\"}";
+  const std::string record =
+      "{\"callbackid\":\"" + CallbackID(client, 0, true) + "\",\"data\":\"" + payload + "\"}";
   std::string out = "c";
   out.reserve(1 + 2 * record.size());
   for (const unsigned char c : record) {
@@ -120,7 +122,8 @@ int main(int argc, char** argv) {
       connections.back()->Connect(port);
     }
     // Warm-up: one round trip each, which also drains what the bridge sends on connection.
-    for (int c = 0; c < clients; ++c) connections[c]->RoundTrip(bridge, CallMessage(c, -1, payload));
+    for (int c = 0; c < clients; ++c)
+      connections[c]->RoundTrip(bridge, CallMessage(c, -1, payload));
   } catch (const std::exception& e) {
     std::printf("result {\"error\":\"connect: %s\"}\n", e.what());
     return 1;
@@ -138,7 +141,8 @@ int main(int argc, char** argv) {
     threads.emplace_back([&, c] {
       try {
         for (int r = 0; r < each; ++r) {
-          if (!connections[c]->RoundTrip(bridge, CallMessage(c, r, payload), answers[c])) failures++;
+          if (!connections[c]->RoundTrip(bridge, CallMessage(c, r, payload), answers[c]))
+            failures++;
         }
       } catch (const std::exception&) {
         failures++;
@@ -146,7 +150,8 @@ int main(int argc, char** argv) {
     });
   }
   for (auto& t : threads) t.join();
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const int done = each * clients;
   if (failures > 0) {
     std::printf("result {\"error\":\"%d failed round trips\"}\n", failures.load());
@@ -154,8 +159,9 @@ int main(int argc, char** argv) {
   }
   std::string mib;
   if (payload) mib = ",\"mib_s\":" + std::to_string(done / seconds * payloadBytes / (1 << 20));
-  std::printf("result {\"mode\":\"%s\",\"clients\":%d,\"rounds\":%d,\"seconds\":%g,\"rate\":%g%s}\n",
-              bridge ? "bridge" : "echo", clients, done, seconds, done / seconds, mib.c_str());
+  std::printf(
+      "result {\"mode\":\"%s\",\"clients\":%d,\"rounds\":%d,\"seconds\":%g,\"rate\":%g%s}\n",
+      bridge ? "bridge" : "echo", clients, done, seconds, done / seconds, mib.c_str());
   for (auto& connection : connections) {
     beast::error_code ignored;
     connection->ws.close(websocket::close_code::normal, ignored);

@@ -36,7 +36,7 @@
 namespace bench::embedded {
 std::string_view RawStubJS();
 std::string_view DefaultPageHTML();  // the framework's default page, the file itself
-}
+}  // namespace bench::embedded
 
 namespace {
 
@@ -97,7 +97,8 @@ void StartNext(Harness* h);
 
 void OnEvaluated(GObject* view, GAsyncResult* result, gpointer data) {
   auto* h = static_cast<Harness*>(data);
-  if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr)) {
+  if (JSCValue* value =
+          webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr)) {
     g_object_unref(value);
   }
   h->inFlight = false;
@@ -226,8 +227,9 @@ void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* h = static_cast<Harness*>(data);
   if (event != WEBKIT_LOAD_FINISHED || h->started) return;
   h->started = true;
-  webkit_web_view_evaluate_javascript(view, h->script.c_str(), static_cast<gssize>(h->script.size()),
-                                      nullptr, nullptr, nullptr, OnScriptDone, h);
+  webkit_web_view_evaluate_javascript(view, h->script.c_str(),
+                                      static_cast<gssize>(h->script.size()), nullptr, nullptr,
+                                      nullptr, OnScriptDone, h);
 }
 
 gboolean OnTimeout(gpointer data) {
@@ -272,7 +274,7 @@ int main(int argc, char** argv) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   if (h.mode == EvalMode::Reply) {
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "external",
-                                                                            nullptr);
+                                                                           nullptr);
     g_signal_connect(content, "script-message-with-reply-received::external",
                      G_CALLBACK(OnMessageWithReply), &h);
   } else {
@@ -290,7 +292,8 @@ int main(int argc, char** argv) {
 #endif
   gtk_widget_set_size_request(window, 1024, 768);
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-  h.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
+  h.view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
   g_signal_connect(h.view, "load-changed", G_CALLBACK(OnLoadChanged), &h);
   // W7: the front-end of files from its folder (BENCH_FOLDER), the least a program does to show
   // one: file:// with the module scripts of that folder allowed.
@@ -304,7 +307,8 @@ int main(int argc, char** argv) {
     gchar* absolute = g_canonicalize_filename(folder, nullptr);  // the folder may be relative
     address = std::string("file://") + absolute + "/index.html";
     g_free(absolute);
-    webkit_settings_set_allow_file_access_from_file_urls(webkit_web_view_get_settings(h.view), TRUE);
+    webkit_settings_set_allow_file_access_from_file_urls(webkit_web_view_get_settings(h.view),
+                                                         TRUE);
   }
   g_signal_connect_swapped(window, "destroy", G_CALLBACK(g_main_loop_quit), h.loop);
 #if QUORIN_WEBKIT_API >= 60

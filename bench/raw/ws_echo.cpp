@@ -41,7 +41,8 @@ void Serve(tcp::socket socket) {
 int main(int argc, char** argv) {
   const int port = argc > 1 ? std::atoi(argv[1]) : 0;
   boost::asio::io_context io;
-  tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+  tcp::acceptor acceptor(
+      io, {boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
   std::printf("listening %u\n", acceptor.local_endpoint().port());
   std::fflush(stdout);
   for (;;) {

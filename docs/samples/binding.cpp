@@ -30,7 +30,7 @@ Point middle(double x1, double y1, double x2, double y2) { return {(x1 + x2) / 2
 std::uint8_t brighter(std::uint8_t shade) { return shade + 1 < 256 ? shade + 1 : shade; }
 
 // sample: no-json
-double ratio(double a, double b) { return a / b; }  // ratio(0, 0) is NaN, which JSON cannot hold
+double ratio(double a, double b) { return a / b; }   // ratio(0, 0) is NaN, which JSON cannot hold
 quorin::Error check() { return quorin::Error(""); }  // a failure without a text
 // end sample
 
@@ -69,7 +69,8 @@ int main() {
   static Report report;
   // sample: bind
   static Notes notes;  // bound by pointer: it must outlive the App
-  auto app = quorin::app::CreateApp({.Title = "Binding", .JS = std::string(binding_page::FrontendJS())});
+  auto app =
+      quorin::app::CreateApp({.Title = "Binding", .JS = std::string(binding_page::FrontendJS())});
   app->Bind(quorin::binding::Function<&basic>());
   app->Bind(quorin::binding::Function<&api::version>());
   app->Bind(quorin::binding::Function("main.add", [](int a, int b) { return a + b; }));

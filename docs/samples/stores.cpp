@@ -39,7 +39,8 @@ QUORIN_METHODS(Shopping, QuorinInit)
 int main() {
   static Report report;
   static Shopping shopping;
-  auto app = quorin::app::CreateApp({.Title = "Stores", .JS = std::string(stores_page::FrontendJS())});
+  auto app =
+      quorin::app::CreateApp({.Title = "Stores", .JS = std::string(stores_page::FrontendJS())});
   app->Bind(&shopping);
   app->Bind(&report);
   return app->Run() ? 1 : 0;

@@ -37,29 +37,46 @@ QUORIN_METHODS(Shapes, Join, Keys, Small)
 namespace {
 
 std::int64_t Ints(int a, std::int64_t b, std::uint64_t c, std::uint32_t d) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b) + c + d);
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b) +
+                                   c + d);
 }
 std::vector<double> Floats(float a, double b) { return {a, b}; }
 std::string Texts(std::string a, bool b) { return b ? a : std::string(); }
 std::vector<std::uint8_t> Bytes(std::vector<std::uint8_t> b) { return b; }
 std::vector<std::int32_t> Runes(std::vector<std::int32_t> r) { return r; }
 quorin::Value Any(quorin::Value v) { return v; }
-std::size_t Typed(std::vector<int> numbers, std::vector<std::string> words) { return numbers.size() + words.size(); }
+std::size_t Typed(std::vector<int> numbers, std::vector<std::string> words) {
+  return numbers.size() + words.size();
+}
 std::expected<int, quorin::Error> Fails(int a) {
   if (a % 2 == 0) return std::unexpected(quorin::Error("even"));
   return a;
 }
 std::string Throws(std::string what) { throw std::runtime_error(what); }
-std::vector<quorin::Value> Variadic(quorin::Value a, quorin::Value b, std::vector<quorin::Value> rest) {
+std::vector<quorin::Value> Variadic(quorin::Value a, quorin::Value b,
+                                    std::vector<quorin::Value> rest) {
   rest.push_back(a);
   rest.push_back(b);
   return rest;
 }
 
 const char* const kNames[] = {
-    "main.ints", "main.floats", "main.texts", "main.bytes", "main.runes", "main.any",
-    "main.typed", "main.fails", "main.throws", "main.variadic", "fuzzing.Shapes.Join",
-    "fuzzing.Shapes.Keys", "fuzzing.Shapes.Small", "main.missing", "nodots", "a.b.c.d",
+    "main.ints",
+    "main.floats",
+    "main.texts",
+    "main.bytes",
+    "main.runes",
+    "main.any",
+    "main.typed",
+    "main.fails",
+    "main.throws",
+    "main.variadic",
+    "fuzzing.Shapes.Join",
+    "fuzzing.Shapes.Keys",
+    "fuzzing.Shapes.Small",
+    "main.missing",
+    "nodots",
+    "a.b.c.d",
 };
 
 struct Registry {

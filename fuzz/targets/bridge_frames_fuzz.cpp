@@ -42,9 +42,11 @@ void Drain(bridge::FrameReader& reader, Outcome& out) {
     fuzz::Check(!out.ended, "an event after a close or a fault");
     if (event.kind == Kind::Message) {
       fuzz::Check(event.text.size() <= kMaxMessage, "message over the limit");
-      fuzz::Check(event.binary || bridge::IsValidUtf8(event.text), "text message not UTF-8", event.text);
+      fuzz::Check(event.binary || bridge::IsValidUtf8(event.text), "text message not UTF-8",
+                  event.text);
     }
-    if (event.kind == Kind::Ping) fuzz::Check(event.text.size() <= 125, "ping payload over 125 bytes");
+    if (event.kind == Kind::Ping)
+      fuzz::Check(event.text.size() <= 125, "ping payload over 125 bytes");
     if (event.kind == Kind::Close || event.kind == Kind::Fault) out.ended = true;
     out.events.push_back(std::move(event));
   }
@@ -98,9 +100,10 @@ void CheckConnection(std::string_view stream, const Outcome& expected) {
     sent += static_cast<std::size_t>(n);
   }
   ::shutdown(fds[1], SHUT_WR);
-  auto connection = bridge::SocketConnection::New(
-      fds[0], "127.0.0.1:1", {}, nullptr,
-      {.max_message = kMaxMessage, .idle = std::chrono::seconds(10), .control_deadline = std::chrono::seconds(1)});
+  auto connection = bridge::SocketConnection::New(fds[0], "127.0.0.1:1", {}, nullptr,
+                                                  {.max_message = kMaxMessage,
+                                                   .idle = std::chrono::seconds(10),
+                                                   .control_deadline = std::chrono::seconds(1)});
 
   std::vector<std::string> messages;
   bridge::ReadResult read;
@@ -119,7 +122,8 @@ void CheckConnection(std::string_view stream, const Outcome& expected) {
   }
   fuzz::Check(messages == expected_messages, "the connection read other messages than the reader");
   const bool closed = last && last->kind == Kind::Close;
-  fuzz::Check((read.kind == bridge::ReadResult::Kind::Closed) == closed, "close seen by one side only");
+  fuzz::Check((read.kind == bridge::ReadResult::Kind::Closed) == closed,
+              "close seen by one side only");
 
   const std::string answer = ReceiveAll(fds[1]);
   std::vector<std::pair<int, std::string>> frames;
@@ -132,13 +136,15 @@ void CheckConnection(std::string_view stream, const Outcome& expected) {
       ++pong;
       continue;
     }
-    fuzz::Check(opcode == 0x8 && i + 1 == frames.size(), "a frame other than pong or a final close");
+    fuzz::Check(opcode == 0x8 && i + 1 == frames.size(),
+                "a frame other than pong or a final close");
     const bool ended = last && (last->kind == Kind::Close || last->kind == Kind::Fault);
     fuzz::Check(ended, "closed without a cause");
-    const std::uint16_t code = payload.size() >= 2 ? static_cast<std::uint16_t>(
-                                                         (static_cast<std::uint8_t>(payload[0]) << 8) |
-                                                         static_cast<std::uint8_t>(payload[1]))
-                                                   : 0;
+    const std::uint16_t code =
+        payload.size() >= 2
+            ? static_cast<std::uint16_t>((static_cast<std::uint8_t>(payload[0]) << 8) |
+                                         static_cast<std::uint8_t>(payload[1]))
+            : 0;
     fuzz::Check(code == last->code, "close frame with another code");
   }
   fuzz::Check(pong == pings.size(), "a ping went unanswered");
@@ -170,7 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   unsigned state = cut | 1;
   while (at < stream.size()) {
     state = state * 1103515245u + 12345u;
-    const std::size_t length = std::min<std::size_t>(1 + ((state >> 16) & 0x0f), stream.size() - at);
+    const std::size_t length =
+        std::min<std::size_t>(1 + ((state >> 16) & 0x0f), stream.size() - at);
     piece_reader.Feed(stream.substr(at, length));
     at += length;
     Drain(piece_reader, pieces);

@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!err) {
     // What is left is a tail of the input, possibly after a "--".
     for (std::size_t i = 0; i < rest.size(); ++i) {
-      fuzz::Check(rest[rest.size() - 1 - i] == args[args.size() - 1 - i], "left arguments are not a tail");
+      fuzz::Check(rest[rest.size() - 1 - i] == args[args.size() - 1 - i],
+                  "left arguments are not a tail");
     }
   } else {
     fuzz::Check(!err.message().empty(), "error without message");

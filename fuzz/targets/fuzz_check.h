@@ -32,7 +32,8 @@ inline std::vector<std::string> Split(std::string_view text, char separator) {
   std::size_t start = 0;
   for (;;) {
     const auto at = text.find(separator, start);
-    pieces.emplace_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+    pieces.emplace_back(
+        text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
     if (at == std::string_view::npos) return pieces;
     start = at + 1;
   }

@@ -39,14 +39,16 @@ void CheckResponseText(const std::string& text, const std::string& callback_id) 
               "unescaped line separator", json);
   const auto parsed = nlohmann::json::parse(json, nullptr, false);
   fuzz::Check(!parsed.is_discarded() && parsed.is_object(), "response is not a JSON object", json);
-  fuzz::Check(parsed.contains("callbackid") && parsed["callbackid"].is_string(), "no callbackid", json);
+  fuzz::Check(parsed.contains("callbackid") && parsed["callbackid"].is_string(), "no callbackid",
+              json);
   // Ill-formed UTF-8 is written as U+FFFD, so only a well-formed identifier comes back unchanged.
   if (nlohmann::json::parse("\"" + callback_id + "\"", nullptr, false).is_string() &&
       callback_id.find_first_of("\"\\") == std::string::npos) {
     bool control = false;
     for (char c : callback_id) control = control || static_cast<unsigned char>(c) < 0x20;
     if (!control) {
-      fuzz::Check(parsed["callbackid"].get<std::string>() == callback_id, "callbackid changed", json);
+      fuzz::Check(parsed["callbackid"].get<std::string>() == callback_id, "callbackid changed",
+                  json);
     }
   }
 }
@@ -101,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(*call != nullptr, "call without record", text);
     // Answer once with data and once with an error, both taken from the page's own texts.
     const quorin::Error ok = m.ReturnSuccess(quorin::Value((*call)->BindingName));
-    fuzz::Check(bool(ok) == !m.hasCallbackID(), "success answer refused or sent without identifier", text);
+    fuzz::Check(bool(ok) == !m.hasCallbackID(), "success answer refused or sent without identifier",
+                text);
     if (m.hasCallbackID()) {
       fuzz::Check(sent.has_value(), "success answer not sent", text);
       auto serialised = sent->Serialise();
@@ -115,13 +118,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::Check(serialised.has_value(), "error response cannot be serialised", text);
       CheckResponseText(*serialised, m.CallbackID);
     }
-  } else if (const auto* event = std::get_if<std::shared_ptr<quorin::messages::EventData>>(&m.Payload)) {
+  } else if (const auto* event =
+                 std::get_if<std::shared_ptr<quorin::messages::EventData>>(&m.Payload)) {
     fuzz::Check(*event != nullptr, "event without record", text);
-    fuzz::Check((*event)->Data.is_null() || (*event)->Data.is_list(), "event data is not a list", text);
+    fuzz::Check((*event)->Data.is_null() || (*event)->Data.is_list(), "event data is not a list",
+                text);
     // The event's values come back to the page through the same writer.
     auto response = ipc::newSuccessResponse(m.CallbackID, (*event)->Data);
     if (auto serialised = response.Serialise()) CheckResponseText(*serialised, m.CallbackID);
-  } else if (const auto* log = std::get_if<std::shared_ptr<quorin::messages::LogData>>(&m.Payload)) {
+  } else if (const auto* log =
+                 std::get_if<std::shared_ptr<quorin::messages::LogData>>(&m.Payload)) {
     fuzz::Check(*log != nullptr, "log without record", text);
     // "fatal" ends the process by design; every other level is only written.
     if ((*log)->Level != "fatal") ipc::writePageLog(**log);

@@ -23,8 +23,8 @@ void Compare(std::string_view text, bool whole_text) {
   const auto want = json::ReadByTokenizer(text, whole_text);
   fuzz::Check(got.has_value() == want.has_value(), "fast path accepts differently", text);
   if (!got) {
-    fuzz::Check(got.error().message() == want.error().message(), "fast path words the error differently",
-                text);
+    fuzz::Check(got.error().message() == want.error().message(),
+                "fast path words the error differently", text);
     return;
   }
   fuzz::Check(*got == *want, "fast path reads a different value", text);

@@ -12,14 +12,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input = fuzz::Text(data, size);
   const std::size_t nul = input.find('\0');
   const std::string_view path = input.substr(0, nul);
-  const std::string_view range = nul == std::string_view::npos ? std::string_view() : input.substr(nul + 1);
+  const std::string_view range =
+      nul == std::string_view::npos ? std::string_view() : input.substr(nul + 1);
 
   if (const auto file = quorin::files::FileOfRequestPath(path)) {
     fuzz::Check(!file->empty() && file->front() != '/', "an absolute or empty file", *file);
     fuzz::Check(file->find('\0') == std::string::npos, "a NUL in the file", *file);
     fuzz::Check(file->find('\\') == std::string::npos, "a backslash in the file", *file);
     for (const std::string& segment : fuzz::Split(*file, '/')) {
-      fuzz::Check(!segment.empty() && segment != "." && segment != "..", "a segment leaving the folder", *file);
+      fuzz::Check(!segment.empty() && segment != "." && segment != "..",
+                  "a segment leaving the folder", *file);
     }
   }
 

@@ -18,22 +18,30 @@ bool Escaped(unsigned char b) {
 }
 
 void Unit(std::string& out, unsigned u) {
-  out += {'\\', 'u', kDigits[(u >> 12) & 15], kDigits[(u >> 8) & 15], kDigits[(u >> 4) & 15], kDigits[u & 15]};
+  out +=
+      {'\\',           'u', kDigits[(u >> 12) & 15], kDigits[(u >> 8) & 15], kDigits[(u >> 4) & 15],
+       kDigits[u & 15]};
 }
 
 // The length of the well-formed UTF-8 sequence at s[i] (Unicode's table of well-formed byte
 // sequences), or 0.
 std::size_t SequenceLength(const std::string& s, std::size_t i) {
-  auto at = [&](std::size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0; };
+  auto at = [&](std::size_t k) {
+    return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0;
+  };
   auto in = [](unsigned char b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; };
   const unsigned char b0 = at(0);
   if (in(b0, 0xC2, 0xDF)) return in(at(1), 0x80, 0xBF) ? 2 : 0;
   if (b0 == 0xE0) return in(at(1), 0xA0, 0xBF) && in(at(2), 0x80, 0xBF) ? 3 : 0;
-  if (in(b0, 0xE1, 0xEC) || in(b0, 0xEE, 0xEF)) return in(at(1), 0x80, 0xBF) && in(at(2), 0x80, 0xBF) ? 3 : 0;
+  if (in(b0, 0xE1, 0xEC) || in(b0, 0xEE, 0xEF))
+    return in(at(1), 0x80, 0xBF) && in(at(2), 0x80, 0xBF) ? 3 : 0;
   if (b0 == 0xED) return in(at(1), 0x80, 0x9F) && in(at(2), 0x80, 0xBF) ? 3 : 0;
-  if (b0 == 0xF0) return in(at(1), 0x90, 0xBF) && in(at(2), 0x80, 0xBF) && in(at(3), 0x80, 0xBF) ? 4 : 0;
-  if (in(b0, 0xF1, 0xF3)) return in(at(1), 0x80, 0xBF) && in(at(2), 0x80, 0xBF) && in(at(3), 0x80, 0xBF) ? 4 : 0;
-  if (b0 == 0xF4) return in(at(1), 0x80, 0x8F) && in(at(2), 0x80, 0xBF) && in(at(3), 0x80, 0xBF) ? 4 : 0;
+  if (b0 == 0xF0)
+    return in(at(1), 0x90, 0xBF) && in(at(2), 0x80, 0xBF) && in(at(3), 0x80, 0xBF) ? 4 : 0;
+  if (in(b0, 0xF1, 0xF3))
+    return in(at(1), 0x80, 0xBF) && in(at(2), 0x80, 0xBF) && in(at(3), 0x80, 0xBF) ? 4 : 0;
+  if (b0 == 0xF4)
+    return in(at(1), 0x80, 0x8F) && in(at(2), 0x80, 0xBF) && in(at(3), 0x80, 0xBF) ? 4 : 0;
   return 0;
 }
 
@@ -64,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     unsigned cp = b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    for (std::size_t k = 1; k < len; ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     if (cp < 0x10000) {
       Unit(reference, cp);
     } else {
@@ -74,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     i += len;
   }
   const std::size_t expected = reference.size() + 1;
-  for (char c : reference) fuzz::Check(static_cast<unsigned char>(c) < 0x80, "escaped text is not ASCII", css);
+  for (char c : reference)
+    fuzz::Check(static_cast<unsigned char>(c) < 0x80, "escaped text is not ASCII", css);
 
   const std::size_t count = escapeStyleText(css.c_str(), nullptr, 0);
   fuzz::Check(count == expected, "count differs from the escaped length", css);
@@ -84,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t written = escapeStyleText(css.c_str(), out.data(), count);
   fuzz::Check(written == count, "writing returns another count", css);
   fuzz::Check(std::string_view(out.c_str()) == reference, "escaped text differs", css);
-  for (std::size_t i = count; i < out.size(); ++i) fuzz::Check(out[i] == '#', "wrote past the room", css);
+  for (std::size_t i = count; i < out.size(); ++i)
+    fuzz::Check(out[i] == '#', "wrote past the room", css);
 
   // A smaller room (as a bounded caller might give) must stay inside it.
   if (count > 1) {

@@ -142,8 +142,8 @@ void App::useDevServer() {
   if (value == nullptr || *value == '\0') return;
   auto address = CheckDevURL(value);
   if (!address) {
-    log_->Errorf("Ignoring %s='%s': %s; showing the application's own page", kDevURLVariable,
-                 value, address.error().message().c_str());
+    log_->Errorf("Ignoring %s='%s': %s; showing the application's own page", kDevURLVariable, value,
+                 address.error().message().c_str());
     return;
   }
   log_->Infof("Showing the development server's page %s instead of the application's own",

@@ -120,8 +120,8 @@ class App {
 std::unique_ptr<App> CreateApp();
 std::unique_ptr<App> CreateApp(const config::AppConfig& config);
 template <typename... More>
-  requires(std::is_same_v<std::remove_cvref_t<More>, config::AppConfig> && ...)
-std::unique_ptr<App> CreateApp(const config::AppConfig& config, const More&...) {
+requires(std::is_same_v<std::remove_cvref_t<More>, config::AppConfig>&&...)
+    std::unique_ptr<App> CreateApp(const config::AppConfig& config, const More&...) {
   return CreateApp(config);
 }
 

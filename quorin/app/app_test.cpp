@@ -87,9 +87,8 @@ TEST_F(AppTest, ProdInitialiseFailureLogsOneErrorLineAndStartsNothing) {
 TEST_F(AppTest, BindingStartFailureLeavesWorkersRunningAndSkipsShutdown) {
   auto app = Make("prod", {}, Error("attempted to bind nil object"));
   EXPECT_EQ(app->Run().message(), "attempted to bind nil object");
-  EXPECT_EQ(journal_.Entries(),
-            (Entries{"renderer.Initialise", "ipc.BindRenderer", "events.Start", "ipc.Start",
-                     "bindings.Start with runtime"}));
+  EXPECT_EQ(journal_.Entries(), (Entries{"renderer.Initialise", "ipc.BindRenderer", "events.Start",
+                                         "ipc.Start", "bindings.Start with runtime"}));
 }
 
 TEST_F(AppTest, DebugBuildKeepsTheInspectorSetting) {

@@ -24,7 +24,8 @@ TEST(DevURLTest, OnlyAServerOfThisMachine) {
       {"", "it is not an http:// address"},
       {"http://example.com:5173/", "its host 'example.com' is not 127.0.0.1, [::1] or localhost"},
       {"http://127.0.0.2/", "its host '127.0.0.2' is not 127.0.0.1, [::1] or localhost"},
-      {"http://localhost.example.com/", "its host 'localhost.example.com' is not 127.0.0.1, [::1] or localhost"},
+      {"http://localhost.example.com/",
+       "its host 'localhost.example.com' is not 127.0.0.1, [::1] or localhost"},
       {"http://0.0.0.0:5173/", "its host '0.0.0.0' is not 127.0.0.1, [::1] or localhost"},
       {"http:///index.html", "its host '' is not 127.0.0.1, [::1] or localhost"},
       // What a reader would take for this machine, the engine for another host.

@@ -31,8 +31,9 @@ void App::applyLaunchOptions() {
 
   if (launch.automation) config_->Automation = true;
   if (launch.automationWithoutDriver) {
-    log_->Warn("--automation ignored: the process was not started by a WebDriver "
-                  "(WEBKIT_INSPECTOR_SERVER is not set)");
+    log_->Warn(
+        "--automation ignored: the process was not started by a WebDriver "
+        "(WEBKIT_INSPECTOR_SERVER is not set)");
   }
   if (launch.rest.size() != args.size()) {
     // The debug command line reads the process's arguments: hand it those that are left.

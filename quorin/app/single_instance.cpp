@@ -99,8 +99,10 @@ std::expected<SingleInstance::Outcome, Error> SingleInstance::Claim(
   GError* error = nullptr;
   state->bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (!state->bus) {
-    log->Warnf("No session bus (%s): running as a normal instance, without the one-instance "
-               "guard", takeError(error).c_str());
+    log->Warnf(
+        "No session bus (%s): running as a normal instance, without the one-instance "
+        "guard",
+        takeError(error).c_str());
     return Outcome{};
   }
   const std::string path = objectPathOf(id);
@@ -123,8 +125,8 @@ std::expected<SingleInstance::Outcome, Error> SingleInstance::Claim(
       "RequestName", g_variant_new("(su)", id.c_str(), kDoNotQueue), G_VARIANT_TYPE("(u)"),
       G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
   if (!reply) {
-    log->Warnf("The session bus refused the name %s (%s): running as a normal instance",
-               id.c_str(), takeError(error).c_str());
+    log->Warnf("The session bus refused the name %s (%s): running as a normal instance", id.c_str(),
+               takeError(error).c_str());
     return Outcome{};
   }
   guint32 answer = 0;

@@ -30,8 +30,8 @@ TEST(SingleInstanceTest, WithoutABusRunsAsANormalInstance) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorin-test-bus", 1);
   logger::SetLogLevel("debug");
   testing::LogCapture capture;
-  auto outcome = SingleInstance::Claim("org.example.Editor", {"a"}, nullptr,
-                                       logger::NewCustomLogger("App"));
+  auto outcome =
+      SingleInstance::Claim("org.example.Editor", {"a"}, nullptr, logger::NewCustomLogger("App"));
   ASSERT_TRUE(outcome.has_value()) << outcome.error().message();
   EXPECT_TRUE(outcome->first);
   EXPECT_EQ(outcome->guard, nullptr);

@@ -25,7 +25,8 @@ Command* Command::Action(cmd::Action callback) {
   return this;
 }
 
-Command* Command::BoolFlag(const std::string& name, const std::string& description, bool* variable) {
+Command* Command::BoolFlag(const std::string& name, const std::string& description,
+                           bool* variable) {
   Flags.BoolVar(variable, name, description);
   ++flag_count_;
   return this;

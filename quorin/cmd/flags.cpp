@@ -41,7 +41,9 @@ bool ParseBool(const std::string& text, bool& out) {
 }  // namespace
 
 void FlagSet::BoolVar(bool* target, const std::string& name, const std::string& usage) {
-  flags_[name] = Flag{.is_bool = true, .bool_target = target, .usage = usage,
+  flags_[name] = Flag{.is_bool = true,
+                      .bool_target = target,
+                      .usage = usage,
                       .default_text = *target ? "true" : "false"};
 }
 

@@ -31,8 +31,11 @@ TEST(FlagSetTest, Parse) {
       {{"-name"}, "flag needs an argument: -name", false, "def", {}},
       {{"---verbose"}, "bad flag syntax: ---verbose", false, "def", {"---verbose"}},
       {{"-=x"}, "bad flag syntax: -=x", false, "def", {"-=x"}},
-      {{"-verbose=yes"}, "invalid boolean value \"yes\" for -verbose: parsing \"yes\": invalid syntax",
-       false, "def", {}},
+      {{"-verbose=yes"},
+       "invalid boolean value \"yes\" for -verbose: parsing \"yes\": invalid syntax",
+       false,
+       "def",
+       {}},
       {{"-h"}, "flag: help requested", false, "def", {}},
       {{"-help"}, "flag: help requested", false, "def", {}},
   };

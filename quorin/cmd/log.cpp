@@ -55,9 +55,12 @@ void Emit(int code, const std::string& text, bool line_end) {
 
 // The art's fourth line is followed by the version, its fifth by the web address.
 constexpr const char* kArt[] = {
-    R"(                           _)" "\n",
-    R"(  __ _   _  _   ___   _ _  (_)  _ _)" "\n",
-    R"( / _` | | || | / _ \ | '_| | | | ' \)" "\n",
+    R"(                           _)"
+    "\n",
+    R"(  __ _   _  _   ___   _ _  (_)  _ _)"
+    "\n",
+    R"( / _` | | || | / _ \ | '_| | | | ' \)"
+    "\n",
     R"( \__, |  \_,_| \___/ |_|   |_| |_||_|  )",
     R"(    |_|                                )",
 };

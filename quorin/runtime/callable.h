@@ -52,10 +52,17 @@ template <typename C, typename R, typename... A>
 struct Signature<R (C::*)(A...) const noexcept> : Signature<R(A...)> {};
 // Lambdas and functors with exactly one, non-template call operator.
 template <typename F>
-  requires requires { &F::operator(); }
+requires requires { &F::operator(); }
 struct Signature<F> : Signature<decltype(&F::operator())> {};
 
-enum class CallableFault { kNone, kNotFunction, kParamCount, kParamType, kResultCount, kResultType };
+enum class CallableFault {
+  kNone,
+  kNotFunction,
+  kParamCount,
+  kParamType,
+  kResultCount,
+  kResultType
+};
 
 namespace detail {
 
@@ -110,7 +117,8 @@ constexpr CallableFault UpdaterFault() {
     if constexpr (S::kArity != 1) return CallableFault::kParamCount;
     else if constexpr (!detail::ParamFits<T, typename S::First>()) return CallableFault::kParamType;
     else if constexpr (std::is_void_v<typename S::Result>) return CallableFault::kResultCount;
-    else if constexpr (!detail::ResultFits<T, typename S::Result>()) return CallableFault::kResultType;
+    else if constexpr (!detail::ResultFits<T, typename S::Result>())
+      return CallableFault::kResultType;
     else return CallableFault::kNone;
   } else if constexpr (std::is_invocable_v<F&, T&>) {
     using R = std::invoke_result_t<F&, T&>;

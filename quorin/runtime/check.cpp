@@ -24,12 +24,14 @@ std::string CheckSubscriberTypes(std::string_view store_type, std::string_view p
 std::string CheckUpdaterTypes(std::string_view store_type, std::string_view param_type,
                               std::string_view result_type) {
   if (!Fits(store_type, param_type)) {
-    return Sprintf("invalid type for input parameter given in updater function. Expected %s, got %s",
-                   std::string(store_type).c_str(), std::string(param_type).c_str());
+    return Sprintf(
+        "invalid type for input parameter given in updater function. Expected %s, got %s",
+        std::string(store_type).c_str(), std::string(param_type).c_str());
   }
   if (!Fits(store_type, result_type)) {
-    return Sprintf("invalid type for return parameter given in updater function. Expected %s, got %s",
-                   std::string(store_type).c_str(), std::string(result_type).c_str());
+    return Sprintf(
+        "invalid type for return parameter given in updater function. Expected %s, got %s",
+        std::string(store_type).c_str(), std::string(result_type).c_str());
   }
   return {};
 }

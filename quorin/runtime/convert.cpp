@@ -42,7 +42,8 @@ Value ZeroLike(const Value& prototype) {
     case Value::Type::Map: return Value(Map{});
     case Value::Type::Record: {
       RecordValue zero{prototype.as_record().type_name, {}};
-      for (const auto& [name, field] : prototype.as_record().fields) zero.fields.emplace_back(name, ZeroLike(field));
+      for (const auto& [name, field] : prototype.as_record().fields)
+        zero.fields.emplace_back(name, ZeroLike(field));
       return Value(std::move(zero));
     }
     case Value::Type::Opaque: return prototype;

@@ -112,20 +112,24 @@ std::expected<T, Error> FromValue(const Value& v) {
     if constexpr (std::is_same_v<T, bool>) {
       if (v.is_bool()) return v.as_bool();
     } else if constexpr (detail::Integer<T>) {
-      if (v.type() == Value::Type::Int && std::in_range<T>(v.as_int())) return static_cast<T>(v.as_int());
-      if (v.type() == Value::Type::Uint && std::in_range<T>(v.as_uint())) return static_cast<T>(v.as_uint());
+      if (v.type() == Value::Type::Int && std::in_range<T>(v.as_int()))
+        return static_cast<T>(v.as_int());
+      if (v.type() == Value::Type::Uint && std::in_range<T>(v.as_uint()))
+        return static_cast<T>(v.as_uint());
       if (v.type() == Value::Type::Double) {
         // Bounds are powers of two, exact as doubles; NaN fails both comparisons.
         const double d = v.as_double();
         const double top = std::ldexp(1.0, std::numeric_limits<T>::digits);
         const double bottom = std::is_signed_v<T> ? -top : 0.0;
-        if (std::isfinite(d) && d != std::trunc(d)) return std::unexpected(detail::HasFraction(v, TypeName<T>()));
+        if (std::isfinite(d) && d != std::trunc(d))
+          return std::unexpected(detail::HasFraction(v, TypeName<T>()));
         if (d >= bottom && d < top) return static_cast<T>(d);
       }
     } else if constexpr (std::is_floating_point_v<T>) {
       if (v.is_number()) {
         const double d = v.as_number();
-        if (!std::isfinite(d) || std::fabs(d) <= std::numeric_limits<T>::max()) return static_cast<T>(d);
+        if (!std::isfinite(d) || std::fabs(d) <= std::numeric_limits<T>::max())
+          return static_cast<T>(d);
       }
     } else if constexpr (std::is_same_v<T, std::string>) {
       if (v.is_string()) return v.as_string();

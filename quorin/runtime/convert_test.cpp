@@ -40,7 +40,8 @@ TEST(TypeNameTest, NamesStoreTypes) {
       {"any", [] { return TypeName<Value>(); }, "interface {}"},
       {"list", [] { return TypeName<List>(); }, "[]interface {}"},
       {"map", [] { return TypeName<Map>(); }, "map[string]interface {}"},
-      {"nested", [] { return TypeName<std::map<std::string, std::vector<int>>>(); }, "map[string][]int"},
+      {"nested", [] { return TypeName<std::map<std::string, std::vector<int>>>(); },
+       "map[string][]int"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -56,7 +57,10 @@ TEST(FromValueTest, ReadsDecodedValuesIntoTypes) {
       {"negative fraction refused", [] { return Show(FromValue<int>(Value(-7.9))); },
        "error: value -7.9 has a fraction and cannot be converted to type int"},
       {"whole float64 into int", [] { return Show(FromValue<int>(Value(7.0))); }, "7"},
-      {"fraction in a list", [] { return Show(FromValue<std::vector<int>>(Value(List{1.0, 1.5}))); },
+      {"fraction in a list",
+       [] {
+         return Show(FromValue<std::vector<int>>(Value(List{1.0, 1.5})));
+       },
        "error: value 1.5 has a fraction and cannot be converted to type int"},
       {"fraction into float64", [] { return Show(FromValue<double>(Value(2.5))); }, "2.5"},
       {"integer value", [] { return Show(FromValue<short>(Value(std::int64_t{-3}))); }, "-3"},
@@ -66,7 +70,8 @@ TEST(FromValueTest, ReadsDecodedValuesIntoTypes) {
        "error: value of type float64 cannot be converted to type uint8"},
       {"negative unsigned", [] { return Show(FromValue<unsigned>(Value(-1.0))); },
        "error: value of type float64 cannot be converted to type uint"},
-      {"just above int64", [] { return Show(FromValue<std::int64_t>(Value(9223372036854775808.0))); },
+      {"just above int64",
+       [] { return Show(FromValue<std::int64_t>(Value(9223372036854775808.0))); },
        "error: value of type float64 cannot be converted to type int64"},
       {"NaN into int", [nan] { return Show(FromValue<int>(Value(nan))); },
        "error: value of type float64 cannot be converted to type int"},
@@ -78,13 +83,22 @@ TEST(FromValueTest, ReadsDecodedValuesIntoTypes) {
        "error: value of type string cannot be converted to type int"},
       {"null into text", [] { return Show(FromValue<std::string>(Value())); }, ""},
       {"null into int", [] { return Show(FromValue<int>(Value())); }, "0"},
-      {"list with null element", [] { return Show(FromValue<std::vector<int>>(Value(List{1.0, Value(), 3.0}))); },
+      {"list with null element",
+       [] {
+         return Show(FromValue<std::vector<int>>(Value(List{1.0, Value(), 3.0})));
+       },
        "[1 0 3]"},
-      {"list with bad element", [] { return Show(FromValue<std::vector<int>>(Value(List{1.0, "a"}))); },
+      {"list with bad element",
+       [] {
+         return Show(FromValue<std::vector<int>>(Value(List{1.0, "a"})));
+       },
        "error: value of type string cannot be converted to type int"},
       {"list into []string", [] { return Show(FromValue<std::vector<std::string>>(Value(Map{}))); },
        "error: value of type map[string]interface {} cannot be converted to type []string"},
-      {"map", [] { return Show(FromValue<std::map<std::string, bool>>(Value(Map{{"a", true}}))); },
+      {"map",
+       [] {
+         return Show(FromValue<std::map<std::string, bool>>(Value(Map{{"a", true}})));
+       },
        "map[a:true]"},
       {"any value unchanged", [] { return Show(FromValue<Value>(Value(List{"x"}))); }, "[x]"},
   };
@@ -104,16 +118,25 @@ TEST(DecodeLikeTest, ReadsIntoThePrototypesType) {
       {"text", [] { return ShowValue(DecodeLike(Value("hi"), Value(""))); }, "string hi"},
       {"number for text", [] { return ShowValue(DecodeLike(Value(7.0), Value("x"))); },
        "error: value of type float64 cannot be converted to type string"},
-      {"list", [] { return ShowValue(DecodeLike(Value(List{1.0}), Value(List{}))); }, "[]interface {} [1]"},
+      {"list", [] { return ShowValue(DecodeLike(Value(List{1.0}), Value(List{}))); },
+       "[]interface {} [1]"},
       {"list for map", [] { return ShowValue(DecodeLike(Value(List{}), Value(Map{}))); },
        "error: value of type []interface {} cannot be converted to type map[string]interface {}"},
-      {"untyped takes anything", [] { return ShowValue(DecodeLike(Value("x"), Value())); }, "string x"},
-      {"record cannot be read", [] { return ShowValue(DecodeLike(Value(Map{}), Value(RecordValue{"main.Point", {}}))); },
+      {"untyped takes anything", [] { return ShowValue(DecodeLike(Value("x"), Value())); },
+       "string x"},
+      {"record cannot be read",
+       [] {
+         return ShowValue(DecodeLike(Value(Map{}), Value(RecordValue{"main.Point", {}})));
+       },
        "error: value of type map[string]interface {} cannot be converted to type main.Point"},
       {"null gives zero int", [] { return ShowValue(DecodeLike(Value(), Value(5))); }, "int64 0"},
-      {"null gives empty text", [] { return ShowValue(DecodeLike(Value(), Value("x"))); }, "string "},
+      {"null gives empty text", [] { return ShowValue(DecodeLike(Value(), Value("x"))); },
+       "string "},
       {"null gives zeroed record",
-       [] { return ShowValue(DecodeLike(Value(), Value(RecordValue{"main.Point", {{"X", Value(3)}, {"Name", Value("a")}}}))); },
+       [] {
+         return ShowValue(DecodeLike(
+             Value(), Value(RecordValue{"main.Point", {{"X", Value(3)}, {"Name", Value("a")}}})));
+       },
        "main.Point {0 }"},
       {"null into untyped", [] { return ShowValue(DecodeLike(Value(), Value())); }, "<nil> <nil>"},
   };

@@ -21,16 +21,19 @@ class Dialog {
   // SelectFile(title = "Select File", filter = ""): the filter is a comma-separated list of
   // patterns ("*.png, *.jpg"); its spaces are removed. Further parameters are ignored.
   template <typename... Texts>
-    requires(std::convertible_to<const Texts&, std::string_view> && ...)
-  std::string SelectFile(const Texts&... params) const {
+  requires(std::convertible_to<const Texts&, std::string_view>&&...) std::string
+      SelectFile(const Texts&... params)
+  const {
     return selectFile(std::array<std::string_view, sizeof...(Texts)>{std::string_view(params)...});
   }
 
   // Like SelectFile, with the default title "Select Save".
   template <typename... Texts>
-    requires(std::convertible_to<const Texts&, std::string_view> && ...)
-  std::string SelectSaveFile(const Texts&... params) const {
-    return selectSaveFile(std::array<std::string_view, sizeof...(Texts)>{std::string_view(params)...});
+  requires(std::convertible_to<const Texts&, std::string_view>&&...) std::string
+      SelectSaveFile(const Texts&... params)
+  const {
+    return selectSaveFile(
+        std::array<std::string_view, sizeof...(Texts)>{std::string_view(params)...});
   }
 
   std::string SelectDirectory() const;

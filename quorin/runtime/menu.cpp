@@ -54,8 +54,11 @@ std::expected<std::vector<interfaces::MenuItem>, Error> entriesFromJSON(const Va
   return items;
 }
 
-std::expected<interfaces::MenuItem, Error> entryFromJSON(const Value& value, const std::string& at) {
-  auto refuse = [&](const std::string& why) { return std::unexpected(Error("menu" + at + ": " + why)); };
+std::expected<interfaces::MenuItem, Error> entryFromJSON(const Value& value,
+                                                         const std::string& at) {
+  auto refuse = [&](const std::string& why) {
+    return std::unexpected(Error("menu" + at + ": " + why));
+  };
   if (!value.is_map()) return refuse("an entry is an object");
   interfaces::MenuItem item;
   for (const auto& [key, field] : value.as_map()) {
@@ -98,8 +101,7 @@ std::expected<interfaces::MenuItem, Error> entryFromJSON(const Value& value, con
 
 }  // namespace
 
-Menu::Menu(interfaces::Renderer* renderer)
-    : bar_(dynamic_cast<interfaces::MenuBar*>(renderer)) {}
+Menu::Menu(interfaces::Renderer* renderer) : bar_(dynamic_cast<interfaces::MenuBar*>(renderer)) {}
 
 Error CheckMenu(const interfaces::Menu& menu) {
   std::set<std::string> ids;
@@ -114,8 +116,9 @@ std::expected<interfaces::Menu, Error> MenuFromJSON(std::string_view json) {
 
 Error Menu::Set(const interfaces::Menu& menu) const {
   if (!bar_) {
-    return Error("this renderer has no menu bar: menus need the native window (not the "
-                 "development bridge)");
+    return Error(
+        "this renderer has no menu bar: menus need the native window (not the "
+        "development bridge)");
   }
   if (auto err = CheckMenu(menu)) return err;
   return bar_->SetMenu(menu);

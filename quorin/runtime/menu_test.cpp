@@ -67,11 +67,14 @@ TEST(MenuTest, ChecksTheStructure) {
     const char* message;
   } cases[] = {
       {"an item in the bar", {save}, "menu 'Save': each entry of the bar is a submenu with items"},
-      {"a separator in the bar", {MenuItem::Separator()},
+      {"a separator in the bar",
+       {MenuItem::Separator()},
        "menu 'entry 1': a separator cannot stand in the bar itself"},
-      {"no label", {{.Label = "File", .Items = {save, {.ID = "x"}}}},
+      {"no label",
+       {{.Label = "File", .Items = {save, {.ID = "x"}}}},
        "menu 'File > entry 2': an entry needs a label"},
-      {"no ID", {{.Label = "File", .Items = {{.Label = "Open"}}}},
+      {"no ID",
+       {{.Label = "File", .Items = {{.Label = "Open"}}}},
        "menu 'File > Open': an item needs an ID"},
       {"an ID twice, in two submenus",
        {{.Label = "File", .Items = {save}},

@@ -17,7 +17,8 @@ CallResult Done(Error err) { return {std::nullopt, std::move(err)}; }
 std::expected<Value, Error> Argument(const std::string& data) {
   if (data.empty()) return Value();
   auto value = json::ReadAll(data);
-  if (!value) return std::unexpected(Error("the call's argument is not JSON: " + value.error().message()));
+  if (!value)
+    return std::unexpected(Error("the call's argument is not JSON: " + value.error().message()));
   return value;
 }
 
@@ -81,8 +82,10 @@ std::expected<std::vector<TrayMenuItem>, Error> ToMenu(const Value& v, int depth
     if (!label) return std::unexpected(label.error());
     item.ID = std::move(*id);
     item.Label = std::move(*label);
-    if (const Value* enabled = Field(entry, "enabled")) item.Enabled = enabled->is_bool() && enabled->as_bool();
-    if (const Value* separator = Field(entry, "separator")) item.Separator = separator->is_bool() && separator->as_bool();
+    if (const Value* enabled = Field(entry, "enabled"))
+      item.Enabled = enabled->is_bool() && enabled->as_bool();
+    if (const Value* separator = Field(entry, "separator"))
+      item.Separator = separator->is_bool() && separator->as_bool();
     if (const Value* items = Field(entry, "items")) {
       auto sub = ToMenu(*items, depth + 1);
       if (!sub) return std::unexpected(sub.error());
@@ -96,7 +99,8 @@ std::expected<std::vector<TrayMenuItem>, Error> ToMenu(const Value& v, int depth
 std::expected<TrayIcon, Error> ToTrayIcon(const Value& v) {
   if (!v.is_map()) return std::unexpected(Error("the tray icon must be an object"));
   TrayIcon icon;
-  for (auto [key, out] : {std::pair{"icon", &icon.Icon}, {"tooltip", &icon.Tooltip}, {"title", &icon.Title}}) {
+  for (auto [key, out] :
+       {std::pair{"icon", &icon.Icon}, {"tooltip", &icon.Tooltip}, {"title", &icon.Title}}) {
     auto text = Text(v, key);
     if (!text) return std::unexpected(text.error());
     *out = std::move(*text);
@@ -113,7 +117,8 @@ CallResult Unknown(const char* group, const std::string& command) {
   return Failed(Errorf("Unknown %s command '%s'", group, command.c_str()));
 }
 
-CallResult ClipboardCall(const Clipboard& clipboard, const std::string& command, const std::string& data) {
+CallResult ClipboardCall(const Clipboard& clipboard, const std::string& command,
+                         const std::string& data) {
   if (command == "SetText") {
     auto text = OneText(data, "the text");
     return text ? Done(clipboard.SetText(*text)) : Failed(text.error());
@@ -169,12 +174,14 @@ CallResult TrayCall(Tray& tray, const std::string& command, const std::string& d
 }  // namespace
 
 void ServePageCalls(binding::Manager& registry, Runtime& rt) {
-  registry.AddInternalGroup("Clipboard", [&rt](const std::string& command, const std::string& data) {
-    return ClipboardCall(rt.Clipboard, command, data);
-  });
-  registry.AddInternalGroup("Notifications", [&rt](const std::string& command, const std::string& data) {
-    return NotificationsCall(rt.Notifications, command, data);
-  });
+  registry.AddInternalGroup("Clipboard",
+                            [&rt](const std::string& command, const std::string& data) {
+                              return ClipboardCall(rt.Clipboard, command, data);
+                            });
+  registry.AddInternalGroup("Notifications",
+                            [&rt](const std::string& command, const std::string& data) {
+                              return NotificationsCall(rt.Notifications, command, data);
+                            });
   registry.AddInternalGroup("Tray", [&rt](const std::string& command, const std::string& data) {
     return TrayCall(rt.Tray, command, data);
   });

@@ -10,7 +10,8 @@ Runtime::Runtime(interfaces::EventManager* events, interfaces::Renderer* rendere
       browser_(std::make_unique<runtime::Browser>()),
       file_system_(std::make_unique<runtime::FileSystem>()),
       store_(NewStoreProvider(*this)),
-      clipboard_(std::make_unique<runtime::Clipboard>(dynamic_cast<interfaces::Clipboard*>(renderer))),
+      clipboard_(
+          std::make_unique<runtime::Clipboard>(dynamic_cast<interfaces::Clipboard*>(renderer))),
       notifications_(desktop::NewNotifications(events)),
       tray_(desktop::NewTray(events)),
       menu_(std::make_unique<runtime::Menu>(renderer)),
@@ -26,7 +27,8 @@ Runtime::Runtime(interfaces::EventManager* events, interfaces::Renderer* rendere
       Tray(*tray_),
       Menu(*menu_) {}
 
-std::unique_ptr<Runtime> NewRuntime(interfaces::EventManager* events, interfaces::Renderer* renderer) {
+std::unique_ptr<Runtime> NewRuntime(interfaces::EventManager* events,
+                                    interfaces::Renderer* renderer) {
   return std::make_unique<Runtime>(events, renderer);
 }
 

@@ -66,6 +66,7 @@ struct Runtime {
   runtime::Menu& Menu;
 };
 
-std::unique_ptr<Runtime> NewRuntime(interfaces::EventManager* events, interfaces::Renderer* renderer);
+std::unique_ptr<Runtime> NewRuntime(interfaces::EventManager* events,
+                                    interfaces::Renderer* renderer);
 
 }  // namespace quorin::runtime

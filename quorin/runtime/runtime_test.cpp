@@ -33,17 +33,21 @@ TEST_F(RuntimeTest, DialogsCompleteTitleAndCleanFilter) {
     const char* want;
   };
   const Case cases[] = {
-      {"file without parameters", [](const Dialog& d) { return d.SelectFile(); }, "SelectFile(Select File|)"},
-      {"file with title", [](const Dialog& d) { return d.SelectFile("Pick"); }, "SelectFile(Pick|)"},
+      {"file without parameters", [](const Dialog& d) { return d.SelectFile(); },
+       "SelectFile(Select File|)"},
+      {"file with title", [](const Dialog& d) { return d.SelectFile("Pick"); },
+       "SelectFile(Pick|)"},
       {"file with filter", [](const Dialog& d) { return d.SelectFile("Pick", "*.png, *.jpg"); },
        "SelectFile(Pick|*.png,*.jpg)"},
       {"only spaces go", [](const Dialog& d) { return d.SelectFile("Pick", " *.a ,\t*.b "); },
        "SelectFile(Pick|*.a,\t*.b)"},
-      {"extra parameters ignored", [](const Dialog& d) { return d.SelectFile("Pick", "*.txt", "extra"); },
+      {"extra parameters ignored",
+       [](const Dialog& d) { return d.SelectFile("Pick", "*.txt", "extra"); },
        "SelectFile(Pick|*.txt)"},
       {"save without parameters", [](const Dialog& d) { return d.SelectSaveFile(); },
        "SelectSaveFile(Select Save|)"},
-      {"save with filter", [](const Dialog& d) { return d.SelectSaveFile(std::string("Save as"), "*.md, *.txt"); },
+      {"save with filter",
+       [](const Dialog& d) { return d.SelectSaveFile(std::string("Save as"), "*.md, *.txt"); },
        "SelectSaveFile(Save as|*.md,*.txt)"},
       {"directory", [](const Dialog& d) { return d.SelectDirectory(); }, "SelectDirectory()"},
   };
@@ -83,7 +87,8 @@ TEST_F(RuntimeTest, EventsConvertDataAndForwardSubscriptions) {
   std::vector<std::string> got;
   rt_->Events.On("e", [&](const List&) { got.push_back("on"); });
   rt_->Events.Once("e", [&](const List&) { got.push_back("once"); });
-  rt_->Events.OnMultiple("e", [&](const List&) { got.push_back("multiple"); }, 3);
+  rt_->Events.OnMultiple(
+      "e", [&](const List&) { got.push_back("multiple"); }, 3);
   const auto listeners = events_.listeners("e");
   ASSERT_EQ(listeners.size(), 3u);
   EXPECT_EQ(listeners[0].count, 0u);

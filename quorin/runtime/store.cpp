@@ -32,7 +32,9 @@ void StoreCore::listenForPageRestarts(interfaces::EventCallback restarted,
 
 std::expected<Value, Error> StoreCore::readPageUpdate(const List& data) {
   // The page sends one JSON text; when its value is undefined the data holds a null instead.
-  if (data.empty()) return std::unexpected(Error("invalid data in store update: expected a JSON text, got nothing"));
+  if (data.empty())
+    return std::unexpected(
+        Error("invalid data in store update: expected a JSON text, got nothing"));
   if (!data[0].is_string()) {
     return std::unexpected(Errorf("invalid data in store update: expected a JSON text, got %s",
                                   data[0].DecodedTypeName().c_str()));

@@ -108,7 +108,9 @@ class Store : public detail::StoreCore, public std::enable_shared_from_this<Stor
  public:
   // Use StoreProvider::New, which also connects the store to the page.
   Store(std::string name, T initial, runtime::Events& events)
-      : StoreCore(std::move(name), events), prototype_(prototypeOf(initial)), data_(std::move(initial)) {}
+      : StoreCore(std::move(name), events),
+        prototype_(prototypeOf(initial)),
+        data_(std::move(initial)) {}
 
   // Replaces the value, tells the page and notifies the subscribers. The dynamic store refuses a
   // value of another type: "invalid data given in Store.Set(). Expected <store's>, got <value's>".
@@ -122,8 +124,7 @@ class Store : public detail::StoreCore, public std::enable_shared_from_this<Stor
 
   // A typed store given a Value: checked at run time like the dynamic store's Set.
   template <typename V>
-    requires(std::same_as<std::remove_cvref_t<V>, Value> && !kDynamic)
-  Error Set(V&& value) {
+  requires(std::same_as<std::remove_cvref_t<V>, Value> && !kDynamic) Error Set(V&& value) {
     if (auto err = checkType(value)) return err;
     auto typed = FromValue<T>(value);
     if (!typed) return typed.error();
@@ -137,16 +138,19 @@ class Store : public detail::StoreCore, public std::enable_shared_from_this<Stor
   template <typename F>
   void Update(F updater) {
     constexpr CallableFault fault = UpdaterFault<T, F>();
-    static_assert(fault != CallableFault::kNotFunction,
-                  "invalid value given to store.Update(). Expected 'func(T) T', T being the store's type");
+    static_assert(
+        fault != CallableFault::kNotFunction,
+        "invalid value given to store.Update(). Expected 'func(T) T', T being the store's type");
     static_assert(fault != CallableFault::kParamCount,
                   "invalid number of parameters given in updater function. Expected 1");
-    static_assert(fault != CallableFault::kParamType,
-                  "invalid type for input parameter given in updater function. Expected the store's type");
+    static_assert(
+        fault != CallableFault::kParamType,
+        "invalid type for input parameter given in updater function. Expected the store's type");
     static_assert(fault != CallableFault::kResultCount,
                   "invalid number of return parameters given in updater function. Expected 1");
-    static_assert(fault != CallableFault::kResultType,
-                  "invalid type for return parameter given in updater function. Expected the store's type");
+    static_assert(
+        fault != CallableFault::kResultType,
+        "invalid type for return parameter given in updater function. Expected the store's type");
     if constexpr (fault == CallableFault::kNone) {
       if constexpr (kDynamic) {
         auto message = CheckUpdaterTypes(DataTypeName(), ParamTypeName<F>(), ResultTypeName<F>());
@@ -175,12 +179,14 @@ class Store : public detail::StoreCore, public std::enable_shared_from_this<Stor
   template <typename F>
   void Subscribe(F callback) {
     constexpr CallableFault fault = SubscriberFault<T, F>();
-    static_assert(fault != CallableFault::kNotFunction,
-                  "invalid value given to store.Subscribe(). Expected 'func(T)', T being the store's type");
+    static_assert(
+        fault != CallableFault::kNotFunction,
+        "invalid value given to store.Subscribe(). Expected 'func(T)', T being the store's type");
     static_assert(fault != CallableFault::kParamCount,
                   "invalid number of parameters given in callback function. Expected 1");
-    static_assert(fault != CallableFault::kParamType,
-                  "invalid type for input parameter given in callback function. Expected the store's type");
+    static_assert(
+        fault != CallableFault::kParamType,
+        "invalid type for input parameter given in callback function. Expected the store's type");
     static_assert(fault != CallableFault::kResultCount,
                   "invalid number of return parameters given in callback function. Expected 0");
     if constexpr (fault == CallableFault::kNone) {
@@ -188,9 +194,8 @@ class Store : public detail::StoreCore, public std::enable_shared_from_this<Stor
         auto message = CheckSubscriberTypes(DataTypeName(), ParamTypeName<F>());
         if (!message.empty()) FailCheck(message);
       }
-      std::function<void(const T&)> subscriber = [callback = std::move(callback)](const T& value) mutable {
-        invokeWith(callback, value);
-      };
+      std::function<void(const T&)> subscriber =
+          [callback = std::move(callback)](const T& value) mutable { invokeWith(callback, value); };
       std::lock_guard lock(mu_);
       callbacks_.push_back(std::move(subscriber));
     }
@@ -332,8 +337,8 @@ class Store : public detail::StoreCore, public std::enable_shared_from_this<Stor
     }
   }
 
-  const Value prototype_;  // the dynamic store's default, which fixes its type
-  T data_;                 // guarded by mu_
+  const Value prototype_;    // the dynamic store's default, which fixes its type
+  T data_;                   // guarded by mu_
   std::optional<T> resend_;  // guarded by mu_: the value for the page that is starting again
   std::vector<std::function<void(const T&)>> callbacks_;  // guarded by mu_
 };
@@ -355,7 +360,9 @@ class StoreProvider {
     return New(std::move(name), std::string(initial));
   }
   // A store without a type: it holds any value.
-  std::shared_ptr<Store<Value>> New(std::string name) const { return New(std::move(name), Value()); }
+  std::shared_ptr<Store<Value>> New(std::string name) const {
+    return New(std::move(name), Value());
+  }
 
  private:
   runtime::Events& events() const;

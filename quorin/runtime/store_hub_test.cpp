@@ -25,7 +25,8 @@ TEST(StoreHubTest, ValuesTravelBothWaysWithoutEcho) {
   Recorder<int> told;
   store->Subscribe([&](int v) { told.Add("subscriber", v); });
   Recorder<List> to_page;
-  rt->Events.On("quorin:sync:store:updatedbybackend:counter", [&](const List& data) { to_page.Add("page", data); });
+  rt->Events.On("quorin:sync:store:updatedbybackend:counter",
+                [&](const List& data) { to_page.Add("page", data); });
 
   EXPECT_EQ(store->Set(5), Error());
   ASSERT_TRUE(to_page.WaitFor(1));

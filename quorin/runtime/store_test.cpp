@@ -60,7 +60,8 @@ TEST_F(StoreTest, SetWithAnotherTypeNamesBothTypesAndChangesNothing) {
 
   // A typed store handed a Value is checked the same way.
   auto typed = rt_->Store.New("counter", 0);
-  EXPECT_EQ(typed->Set(Value("five")).message(), "invalid data given in Store.Set(). Expected int, got string");
+  EXPECT_EQ(typed->Set(Value("five")).message(),
+            "invalid data given in Store.Set(). Expected int, got string");
   EXPECT_EQ(typed->Get(), 0);
   EXPECT_TRUE(events_.emitted().empty());
   EXPECT_EQ(rt_->Store.New("counter", std::int64_t{0})->Set(Value(5)), Error());
@@ -96,12 +97,22 @@ TEST_F(StoreTest, SetEncodesTheValueAsJson) {
   const Case cases[] = {
       {"float", [](StoreProvider& p) { return p.New("counter", 0.0)->Set(2.5); }, "2.5"},
       {"bool", [](StoreProvider& p) { return p.New("counter", false)->Set(true); }, "true"},
-      {"escaped text", [](StoreProvider& p) { return p.New("counter", "")->Set("<b>"); }, "\"\\u003cb\\u003e\""},
-      {"list", [](StoreProvider& p) { return p.New("counter", std::vector<std::string>{})->Set({"a", "b"}); },
+      {"escaped text", [](StoreProvider& p) { return p.New("counter", "")->Set("<b>"); },
+       "\"\\u003cb\\u003e\""},
+      {"list",
+       [](StoreProvider& p) {
+         return p.New("counter", std::vector<std::string>{})->Set({"a", "b"});
+       },
        "[\"a\",\"b\"]"},
-      {"map", [](StoreProvider& p) { return p.New("counter", std::map<std::string, int>{})->Set({{"b", 2}, {"a", 1}}); },
+      {"map",
+       [](StoreProvider& p) {
+         return p.New("counter", std::map<std::string, int>{})->Set({{"b", 2}, {"a", 1}});
+       },
        "{\"a\":1,\"b\":2}"},
-      {"dynamic", [](StoreProvider& p) { return p.New("counter", Value(Map{}))->Set(Value(Map{{"x", List{1}}})); },
+      {"dynamic",
+       [](StoreProvider& p) {
+         return p.New("counter", Value(Map{}))->Set(Value(Map{{"x", List{1}}}));
+       },
        "{\"x\":[1]}"},
   };
   for (const auto& c : cases) {
@@ -155,17 +166,42 @@ TEST_F(StoreTest, PageNullGivesTheZeroValue) {
   };
   auto fire_null = [](FakeEventManager& events) { events.Fire(kFromPage, {"null"}); };
   const Case cases[] = {
-      {"int", [&](StoreProvider& p, FakeEventManager& e) {
-         auto s = p.New("counter", 3); fire_null(e); return std::to_string(s->Get()); }, "0"},
-      {"text", [&](StoreProvider& p, FakeEventManager& e) {
-         auto s = p.New("counter", "x"); fire_null(e); return s->Get(); }, ""},
-      {"list", [&](StoreProvider& p, FakeEventManager& e) {
-         auto s = p.New("counter", std::vector<int>{1}); fire_null(e); return ToValue(s->Get()).ToText(); }, "[]"},
-      {"dynamic number", [&](StoreProvider& p, FakeEventManager& e) {
-         auto s = p.New("counter", Value(3)); fire_null(e); return s->Get().DecodedTypeName() + " " + s->Get().ToText(); },
+      {"int",
+       [&](StoreProvider& p, FakeEventManager& e) {
+         auto s = p.New("counter", 3);
+         fire_null(e);
+         return std::to_string(s->Get());
+       },
+       "0"},
+      {"text",
+       [&](StoreProvider& p, FakeEventManager& e) {
+         auto s = p.New("counter", "x");
+         fire_null(e);
+         return s->Get();
+       },
+       ""},
+      {"list",
+       [&](StoreProvider& p, FakeEventManager& e) {
+         auto s = p.New("counter", std::vector<int>{1});
+         fire_null(e);
+         return ToValue(s->Get()).ToText();
+       },
+       "[]"},
+      {"dynamic number",
+       [&](StoreProvider& p, FakeEventManager& e) {
+         auto s = p.New("counter", Value(3));
+         fire_null(e);
+         return s->Get().DecodedTypeName() + " " + s->Get().ToText();
+       },
        "int64 0"},
-      {"untyped", [&](StoreProvider& p, FakeEventManager& e) {
-         auto s = p.New("counter"); s->Set(Value(2)); fire_null(e); return s->Get().ToText(); }, "<nil>"},
+      {"untyped",
+       [&](StoreProvider& p, FakeEventManager& e) {
+         auto s = p.New("counter");
+         s->Set(Value(2));
+         fire_null(e);
+         return s->Get().ToText();
+       },
+       "<nil>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,8 +220,12 @@ TEST_F(StoreTest, UndecodablePageUpdateGoesToTheErrorHandler) {
       {"out of range", {"1e100"}, "value of type float64 cannot be converted to type int"},
       {"not JSON", {"{oops"}, nullptr},
       {"no data value", {}, "invalid data in store update: expected a JSON text, got nothing"},
-      {"null instead of text", {Value()}, "invalid data in store update: expected a JSON text, got <nil>"},
-      {"number instead of text", {Value(7.0)}, "invalid data in store update: expected a JSON text, got float64"},
+      {"null instead of text",
+       {Value()},
+       "invalid data in store update: expected a JSON text, got <nil>"},
+      {"number instead of text",
+       {Value(7.0)},
+       "invalid data in store update: expected a JSON text, got float64"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -213,7 +253,8 @@ TEST_F(StoreTest, UndecodablePageUpdateGoesToTheErrorHandler) {
 // A store of `initial`'s type receives `page` from the page: its value afterwards, and what its
 // error handler received ("" when nothing).
 template <typename T>
-std::string AfterPageSends(StoreProvider& provider, FakeEventManager& events, T initial, const char* page) {
+std::string AfterPageSends(StoreProvider& provider, FakeEventManager& events, T initial,
+                           const char* page) {
   auto store = provider.New("counter", std::move(initial));
   std::string error;
   store->OnError([&](const Error& err) { error = err.message(); });
@@ -233,14 +274,18 @@ TEST_F(StoreTest, PageValuesDecodeExactly) {
        "3 | value 2.5 has a fraction and cannot be converted to type int"},
       {"text into int", [](auto& p, auto& e) { return AfterPageSends(p, e, 3, "\"x\""); },
        "3 | value of type string cannot be converted to type int"},
-      {"fraction into dynamic int64", [](auto& p, auto& e) { return AfterPageSends(p, e, Value(3), "4.5"); },
+      {"fraction into dynamic int64",
+       [](auto& p, auto& e) { return AfterPageSends(p, e, Value(3), "4.5"); },
        "3 | value 4.5 has a fraction and cannot be converted to type int64"},
       {"fraction inside a list",
        [](auto& p, auto& e) { return AfterPageSends(p, e, std::vector<int>{1}, "[2,2.5]"); },
        "[1] | value 2.5 has a fraction and cannot be converted to type int"},
-      {"whole number into int", [](auto& p, auto& e) { return AfterPageSends(p, e, 3, "4"); }, "4 | "},
-      {"whole, written with a fraction", [](auto& p, auto& e) { return AfterPageSends(p, e, 3, "4.0"); }, "4 | "},
-      {"fraction into double", [](auto& p, auto& e) { return AfterPageSends(p, e, 1.0, "2.5"); }, "2.5 | "},
+      {"whole number into int", [](auto& p, auto& e) { return AfterPageSends(p, e, 3, "4"); },
+       "4 | "},
+      {"whole, written with a fraction",
+       [](auto& p, auto& e) { return AfterPageSends(p, e, 3, "4.0"); }, "4 | "},
+      {"fraction into double", [](auto& p, auto& e) { return AfterPageSends(p, e, 1.0, "2.5"); },
+       "2.5 | "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -305,7 +350,8 @@ TEST_F(StoreTest, FailedSetInsideUpdateGoesToTheErrorHandler) {
   std::vector<std::string> errors;
   store->OnError([&](const Error& err) { errors.push_back(err.message()); });
   store->Update([](const Value&) { return Value("one"); });
-  EXPECT_EQ(errors, std::vector<std::string>{"invalid data given in Store.Set(). Expected int64, got string"});
+  EXPECT_EQ(errors, std::vector<std::string>{
+                        "invalid data given in Store.Set(). Expected int64, got string"});
   EXPECT_EQ(store->Get(), Value(1));
 }
 
@@ -315,7 +361,10 @@ TEST_F(StoreTest, LockIsFreeWhileUserCodeAndEmitRun) {
   events_.on_emit = [&](const std::string&) { store->Subscribe([](int) {}); };
   store->Update([&](int v) { return v + store->Get(); });
   EXPECT_EQ(store->Get(), 2);
-  store->OnError([&](const Error&) { store->OnError(nullptr); store->Set(store->Get() + 1); });
+  store->OnError([&](const Error&) {
+    store->OnError(nullptr);
+    store->Set(store->Get() + 1);
+  });
   events_.Fire(kFromPage, {"\"x\""});
   EXPECT_EQ(store->Get(), 3);
 }
@@ -350,7 +399,8 @@ TEST_F(StoreTest, ThrowingCallablesAreLoggedAndTheOthersGoOn) {
 
   EXPECT_EQ(store->Set(2), Error());
   ASSERT_TRUE(calls.WaitFor(1));
-  EXPECT_TRUE(logs.WaitForLine("level=error msg=\"store counter: subscriber threw: subscriber broke\""));
+  EXPECT_TRUE(
+      logs.WaitForLine("level=error msg=\"store counter: subscriber threw: subscriber broke\""));
 
   store->Update([](int) -> int { throw std::runtime_error("updater broke"); });
   EXPECT_EQ(store->Get(), 2);
@@ -380,15 +430,23 @@ TEST_F(StoreTest, CallableOfTheWrongTypeEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string stamp = "^" + Today() + " [0-9][0-9]:[0-9][0-9]:[0-9][0-9] ";
   auto number = rt_->Store.New("counter", Value(0));
-  EXPECT_EXIT(number->Subscribe([](std::string) {}), ::testing::ExitedWithCode(1),
-              stamp + "invalid type for input parameter given in callback function\\. Expected int64, got string\n$");
-  EXPECT_EXIT(number->Update([](double v) { return v; }), ::testing::ExitedWithCode(1),
-              stamp + "invalid type for input parameter given in updater function\\. Expected int64, got float64\n$");
-  EXPECT_EXIT(number->Update([](std::int64_t) { return std::string("x"); }), ::testing::ExitedWithCode(1),
-              stamp + "invalid type for return parameter given in updater function\\. Expected int64, got string\n$");
+  EXPECT_EXIT(
+      number->Subscribe([](std::string) {}), ::testing::ExitedWithCode(1),
+      stamp +
+          "invalid type for input parameter given in callback function\\. Expected int64, got string\n$");
+  EXPECT_EXIT(
+      number->Update([](double v) { return v; }), ::testing::ExitedWithCode(1),
+      stamp +
+          "invalid type for input parameter given in updater function\\. Expected int64, got float64\n$");
+  EXPECT_EXIT(
+      number->Update([](std::int64_t) { return std::string("x"); }), ::testing::ExitedWithCode(1),
+      stamp +
+          "invalid type for return parameter given in updater function\\. Expected int64, got string\n$");
   auto untyped = rt_->Store.New("counter");
-  EXPECT_EXIT(untyped->Subscribe([](bool) {}), ::testing::ExitedWithCode(1),
-              stamp + "invalid type for input parameter given in callback function\\. Expected interface \\{\\}, got bool\n$");
+  EXPECT_EXIT(
+      untyped->Subscribe([](bool) {}), ::testing::ExitedWithCode(1),
+      stamp +
+          "invalid type for input parameter given in callback function\\. Expected interface \\{\\}, got bool\n$");
 }
 
 }  // namespace

@@ -28,7 +28,9 @@ class Probe {
     rt->Events.On("probe:ping", [this](const quorin::List& data) {
       rt_->Events.Emit("probe:pong", Generation(), data.empty() ? quorin::Value() : data.front());
     });
-    rt->Events.On("probe:beat", [this](const quorin::List&) { rt_->Events.Emit("probe:beat:heard", Generation()); });
+    rt->Events.On("probe:beat", [this](const quorin::List&) {
+      rt_->Events.Emit("probe:beat:heard", Generation());
+    });
     return {};
   }
 

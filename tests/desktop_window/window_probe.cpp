@@ -40,8 +40,11 @@ const quorin::interfaces::Menu kStartMenu = {
                MenuItem::Separator(),
                {.ID = "quit", .Label = "Quit", .Accelerator = "Ctrl+Q"}}},
     {.Label = "View",
-     .Items = {{.ID = "dark", .Label = "Dark", .Accelerator = "Ctrl+D",
-                .Type = MenuItem::Kind::Check, .Checked = true}}},
+     .Items = {{.ID = "dark",
+                .Label = "Dark",
+                .Accelerator = "Ctrl+D",
+                .Type = MenuItem::Kind::Check,
+                .Checked = true}}},
 };
 
 }  // namespace
@@ -73,10 +76,12 @@ struct Probe {
     while (input.Next(line)) {
       if (line == "menu-bad") {
         // Keys the toolkit cannot type, and the same keys for two items.
-        for (const auto& [first, second] : {std::pair{"Ctrl+😀", ""}, {"Ctrl+Shift+A", "ctrl+shift+a"}}) {
-          quorin::interfaces::Menu menu{{.Label = "File",
-                                         .Items = {{.ID = "a", .Label = "A", .Accelerator = first},
-                                                   {.ID = "b", .Label = "B", .Accelerator = second}}}};
+        for (const auto& [first, second] :
+             {std::pair{"Ctrl+😀", ""}, {"Ctrl+Shift+A", "ctrl+shift+a"}}) {
+          quorin::interfaces::Menu menu{
+              {.Label = "File",
+               .Items = {{.ID = "a", .Label = "A", .Accelerator = first},
+                         {.ID = "b", .Label = "B", .Accelerator = second}}}};
           auto err = rt->Menu.Set(menu);
           ::Report("backend menu-bad " + (err ? err.message() : std::string("accepted")));
         }

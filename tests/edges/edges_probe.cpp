@@ -61,7 +61,8 @@ int main() {
       .Height = 320,
       .Title = "Edges Probe",
       .JS = std::string(edges_tests::PageJS()),
-      .CSS = "#probe::before{content:'\xc3\xa9 \xe2\x86\x92 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80'}",
+      .CSS =
+          "#probe::before{content:'\xc3\xa9 \xe2\x86\x92 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80'}",
   });
   app->Bind(&edges);
   app->Run();

@@ -47,8 +47,8 @@ struct Life {
   quorin::Error QuorinInit(quorin::runtime::Runtime* runtime) {
     rt = runtime;
     counter = rt->Store.New("counter", 0);
-    for (const char* name : {"quorin:page-restarted", "quorin:page-unresponsive",
-                             "quorin:page-responsive"}) {
+    for (const char* name :
+         {"quorin:page-restarted", "quorin:page-unresponsive", "quorin:page-responsive"}) {
       std::string event = name;
       rt->Events.On(event, [event](const quorin::List& data) {
         ::Report("event " + event + (data.empty() ? "" : " " + FirstText(data)));

@@ -93,9 +93,8 @@ int main() {
       .Width = 640,
       .Height = 480,
       .Title = "Load Probe",
-      .JS = "window.loadCalls = " + std::to_string(calls) + ";\n" +
-            "window.loadSkipMessages = " + (skipMessages ? "true" : "false") + ";\n" +
-            std::string(load_tests::PageJS()),
+      .JS = "window.loadCalls = " + std::to_string(calls) + ";\n" + "window.loadSkipMessages = " +
+            (skipMessages ? "true" : "false") + ";\n" + std::string(load_tests::PageJS()),
   });
   app->Bind(&probe);
   app->Run();

@@ -20,7 +20,8 @@ struct Probe {
   quorin::Error QuorinInit(quorin::runtime::Runtime* runtime) {
     rt = runtime;
     // Event data comes back as the backend read it.
-    rt->Events.On("payload:cut", [this](const quorin::List& data) { rt->Events.Emit("payload:cut:back", data); });
+    rt->Events.On("payload:cut",
+                  [this](const quorin::List& data) { rt->Events.Emit("payload:cut:back", data); });
     return {};
   }
 

@@ -77,8 +77,10 @@ struct Tester {
     fragile = rt->Store.New("fragile", 0);
     fragile->Subscribe([](int) { throw std::runtime_error("fragile subscriber broke"); });
     fragile->Subscribe([](int v) { ::Report("backend-fragile-sub " + std::to_string(v)); });
-    rt->Events.On("page:fragile", [](const quorin::List&) { throw std::runtime_error("fragile listener broke"); });
-    rt->Events.On("page:fragile", [](const quorin::List&) { ::Report("backend-fragile-listener"); });
+    rt->Events.On("page:fragile",
+                  [](const quorin::List&) { throw std::runtime_error("fragile listener broke"); });
+    rt->Events.On("page:fragile",
+                  [](const quorin::List&) { ::Report("backend-fragile-listener"); });
 
     // Once the page's script has run, greet it; it answers with an event of its own.
     rt->Events.On("quorin:ready", [this](const quorin::List&) {

@@ -68,7 +68,8 @@ TEST(DefaultCSS, HoldsFourRobotoWoffFacesInWeightOrder) {
     EXPECT_EQ(BigEndian32(font, 8), font.size()) << "length field matches the decoded file";
   }
   std::size_t last = 0;
-  for (std::string_view weight : {"font-weight: 300;", "font-weight: 400;", "font-weight: 500;", "font-weight: 700;"}) {
+  for (std::string_view weight :
+       {"font-weight: 300;", "font-weight: 400;", "font-weight: 500;", "font-weight: 700;"}) {
     auto at = css.find(weight, last);
     ASSERT_NE(at, std::string_view::npos) << weight;
     last = at;

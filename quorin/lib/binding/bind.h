@@ -58,9 +58,9 @@
 
 // Lists the methods of `Type` that the page may call (and its QuorinInit / QuorinShutdown).
 // Write it in the namespace of `Type`, after its definition.
-#define QUORIN_METHODS(Type, ...)                                                   \
-  [[maybe_unused]] inline constexpr auto QuorinMethodList(const Type*) {            \
-    using QuorinSelf = Type;                                                        \
+#define QUORIN_METHODS(Type, ...)                                                     \
+  [[maybe_unused]] inline constexpr auto QuorinMethodList(const Type*) {              \
+    using QuorinSelf = Type;                                                          \
     return std::make_tuple(QUORIN_FOR_EACH(QUORIN_DETAIL_METHOD_ENTRY, __VA_ARGS__)); \
   }
 
@@ -77,7 +77,9 @@ template <typename P>
 MethodEntry(const char*, P) -> MethodEntry<P>;
 
 template <typename T>
-concept HasMethodList = requires(const T* p) { QuorinMethodList(p); };
+concept HasMethodList = requires(const T* p) {
+  QuorinMethodList(p);
+};
 
 template <auto F>
 constexpr std::string_view PrettySymbol() {
@@ -151,8 +153,7 @@ template <auto F>
 std::shared_ptr<const Bindable> Function() {
   static_assert(std::is_function_v<std::remove_pointer_t<decltype(F)>>,
                 "quorin: Function<&f>() takes a function; bind objects by pointer");
-  const QualifiedName name =
-      ParseQualifiedName(detail::SymbolName(detail::PrettySymbol<F>()));
+  const QualifiedName name = ParseQualifiedName(detail::SymbolName(detail::PrettySymbol<F>()));
   return detail::FunctionNamed(name.full, F);
 }
 
@@ -214,8 +215,8 @@ std::shared_ptr<const Bindable> Describe(T&& anything) {
 
 // An object, by pointer or shared_ptr, with every method marked brief.
 template <typename T>
-  requires std::is_pointer_v<T> || detail::IsSharedPtr<T>::value
-std::shared_ptr<const Bindable> Brief(T object) {
+requires std::is_pointer_v<T> || detail::IsSharedPtr<T>::value std::shared_ptr<const Bindable>
+Brief(T object) {
   return Brief(Describe(std::move(object)));
 }
 

@@ -22,7 +22,8 @@ std::string JsonShape(const Value& value) {
 
 // "an object", "a number".
 std::string Article(const std::string& noun) {
-  const bool vowel = !noun.empty() && std::string_view("aeiou").find(noun[0]) != std::string_view::npos;
+  const bool vowel =
+      !noun.empty() && std::string_view("aeiou").find(noun[0]) != std::string_view::npos;
   return (vowel ? "an " : "a ") + noun;
 }
 
@@ -47,8 +48,7 @@ Error BoundCallable::processParameters() {
   }
   const auto& results = callable_.results;
   switch (results.size()) {
-    case 0:
-      return {};
+    case 0: return {};
     case 1:
       if (results[0]->own_name == "error") has_error_return_type_ = true;
       return_types_ = results;
@@ -81,16 +81,14 @@ std::expected<Results, Error> BoundCallable::call(std::string data) const {
   if (decoded->is_list()) {
     arguments = std::move(decoded->as_list());
   } else if (!decoded->is_null()) {
-    return std::unexpected(Errorf("Invalid data passed to method call: %s",
-                                  ("cannot read " + Article(JsonShape(*decoded)) +
-                                   " as the argument list")
-                                      .c_str()));
+    return std::unexpected(
+        Errorf("Invalid data passed to method call: %s",
+               ("cannot read " + Article(JsonShape(*decoded)) + " as the argument list").c_str()));
   }
   if (arguments.size() != inputs_.size()) {
-    return std::unexpected(
-        Errorf("Invalid number of parameters given to %s. Expected %d but got %d",
-               full_name_.c_str(), static_cast<int>(inputs_.size()),
-               static_cast<int>(arguments.size())));
+    return std::unexpected(Errorf(
+        "Invalid number of parameters given to %s. Expected %d but got %d", full_name_.c_str(),
+        static_cast<int>(inputs_.size()), static_cast<int>(arguments.size())));
   }
   // Argument lists can be large (a page may send megabytes): their text is built only when the
   // line is written, and each decoded argument is let go once converted, so that the two lists
@@ -135,11 +133,11 @@ std::expected<Value, Error> BoundCallable::setInputValue(std::size_t index,
   if (is_method_) {
     std::printf("Recovery message: %s\n", ("argument conversion failed: " + reason).c_str());
     std::fflush(stdout);
-    return std::unexpected(Errorf("%s for parameter %d of method %s", reason.c_str(), position,
-                                  full_name_.c_str()));
+    return std::unexpected(
+        Errorf("%s for parameter %d of method %s", reason.c_str(), position, full_name_.c_str()));
   }
-  return std::unexpected(Errorf("%s for parameter %d of function %s", reason.c_str(), position,
-                                full_name_.c_str()));
+  return std::unexpected(
+      Errorf("%s for parameter %d of function %s", reason.c_str(), position, full_name_.c_str()));
 }
 
 interfaces::CallResult BoundCallable::outcome(Results results) const {

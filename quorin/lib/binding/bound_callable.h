@@ -51,7 +51,8 @@ class BoundCallable {
  protected:
   // `label` names the callable in signature messages: the full name for a function, the own
   // name for a method.
-  BoundCallable(std::string fullName, std::string label, bool isMethod, CallableDescriptor callable);
+  BoundCallable(std::string fullName, std::string label, bool isMethod,
+                CallableDescriptor callable);
 
   const CallableDescriptor& callable() const { return callable_; }
 

@@ -43,9 +43,8 @@ class CallTest : public ::testing::Test {
     manager->Bind(Function("main.echoInt", [](int n) { return n; }));
     manager->Bind(Function("main.echoInt64", [](std::int64_t n) { return n; }));
     manager->Bind(Function("main.text", [](const std::string& s) { return s; }));
-    manager->Bind(Function("main.bytes", [](std::vector<std::uint8_t> b) {
-      return std::string(b.begin(), b.end());
-    }));
+    manager->Bind(Function(
+        "main.bytes", [](std::vector<std::uint8_t> b) { return std::string(b.begin(), b.end()); }));
     manager->Bind(Function("main.join", [](std::vector<std::string> parts) {
       std::string out;
       for (const auto& p : parts) out += p;
@@ -60,11 +59,13 @@ class CallTest : public ::testing::Test {
     manager->Bind(Function("main.errorUnset", [] { return Error(); }));
     manager->Bind(Function("main.pairSet", [] { return std::tuple<int, Error>{7, Error("no")}; }));
     manager->Bind(Function("main.pairUnset", [] { return std::tuple<int, Error>{7, Error()}; }));
-    manager->Bind(Function("main.expectedSet",
-                           []() -> std::expected<int, Error> { return std::unexpected(Error("gone")); }));
+    manager->Bind(Function("main.expectedSet", []() -> std::expected<int, Error> {
+      return std::unexpected(Error("gone"));
+    }));
     manager->Bind(Function("main.expectedUnset", []() -> std::expected<int, Error> { return 8; }));
-    manager->Bind(Function("main.voidExpected",
-                           []() -> std::expected<void, Error> { return std::unexpected(Error("v")); }));
+    manager->Bind(Function("main.voidExpected", []() -> std::expected<void, Error> {
+      return std::unexpected(Error("v"));
+    }));
     manager->Bind(Function("main.throws", []() -> int { throw std::runtime_error("boom"); }));
     manager->Bind(Function("main.throwsInt", []() -> int { throw 42; }));
     manager->Bind(Function("main.any", [](Value v) { return v; }));
@@ -84,7 +85,9 @@ class CallTest : public ::testing::Test {
 };
 
 // `levels` lists, one inside the other, as JSON text.
-std::string Nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+std::string Nested(std::size_t levels) {
+  return std::string(levels, '[') + std::string(levels, ']');
+}
 
 struct CallCase {
   std::string name;

@@ -16,15 +16,13 @@ std::string Overflows(const TypeDescriptor& type, const Value& decoded) {
   return "value " + decoded.ToText() + " overflows type " + type.full_name;
 }
 
-std::size_t IntegerBits(const TypeDescriptor& type) {
-  return type.size == 0 ? 64 : type.size * 8;
-}
+std::size_t IntegerBits(const TypeDescriptor& type) { return type.size == 0 ? 64 : type.size * 8; }
 
 std::expected<Value, std::string> ToInteger(const TypeDescriptor& type, const Value& decoded) {
   const std::size_t bits = IntegerBits(type);
   if (IsSignedInteger(type.kind)) {
-    const std::int64_t max = bits >= 64 ? std::numeric_limits<std::int64_t>::max()
-                                        : (std::int64_t{1} << (bits - 1)) - 1;
+    const std::int64_t max =
+        bits >= 64 ? std::numeric_limits<std::int64_t>::max() : (std::int64_t{1} << (bits - 1)) - 1;
     const std::int64_t min = -max - 1;
     switch (decoded.type()) {
       case Value::Type::Int:
@@ -127,10 +125,8 @@ bool AcceptsNull(Kind kind) {
     case Kind::Interface:
     case Kind::Map:
     case Kind::Ptr:
-    case Kind::Slice:
-      return true;
-    default:
-      return false;
+    case Kind::Slice: return true;
+    default: return false;
   }
 }
 

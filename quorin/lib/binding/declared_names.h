@@ -33,8 +33,10 @@ struct DeclaredName {
 
 template <typename... Data>
 DeclaredName Event(std::string name, std::vector<std::string> valueNames = {}) {
-  return {DeclaredName::What::Event, std::move(name),
-          {&TypeOf<std::remove_cvref_t<Data>>()...}, std::move(valueNames)};
+  return {DeclaredName::What::Event,
+          std::move(name),
+          {&TypeOf<std::remove_cvref_t<Data>>()...},
+          std::move(valueNames)};
 }
 
 template <typename T>

@@ -30,7 +30,9 @@ class InternalCallTest : public ::testing::Test {
     record_ = dir_ / "opened.txt";
     const fs::path script = dir_ / "xdg-open";
     std::ofstream(script) << "#!/bin/sh\n"
-                             "printf '%s\\n' \"$1\" >> '" << record_.string() << "'\n"
+                             "printf '%s\\n' \"$1\" >> '"
+                          << record_.string()
+                          << "'\n"
                              "case \"$1\" in fail:*) exit 3;; esac\n"
                              "exit 0\n";
     ::chmod(script.c_str(), 0755);
@@ -68,7 +70,7 @@ TEST_F(InternalCallTest, OpenURLDecodesTheTargetsJSONText) {
   };
   const std::vector<Case> cases = {
       {R"("https://example.com/a?b=1&c=2")", "https://example.com/a?b=1&c=2\n"},
-      {R"("x:a\\b\u00e9")", "x:a\\b\u00e9\n"},                    // escapes decoded
+      {R"("x:a\\b\u00e9")", "x:a\\b\u00e9\n"},  // escapes decoded
       {R"("x:say \"hi\" \u0026 go")", "x:say \"hi\" & go\n"},
       {R"("x:\ud83d\ude00 \u65e5\u672c")", "x:\U0001F600 \u65e5\u672c\n"},
       {"\"x:; touch /tmp/never $(id)\"", "x:; touch /tmp/never $(id)\n"},  // no shell
@@ -84,7 +86,8 @@ TEST_F(InternalCallTest, OpenURLDecodesTheTargetsJSONText) {
     EXPECT_FALSE(got.result.has_value());
     EXPECT_EQ(Opened(), c.opened);
   }
-  EXPECT_TRUE(logs.Contains("[InternalCall] Calling Browser.OpenURL with 'https://example.com/plain'"));
+  EXPECT_TRUE(
+      logs.Contains("[InternalCall] Calling Browser.OpenURL with 'https://example.com/plain'"));
 }
 
 TEST_F(InternalCallTest, OpenFileMakesTheTargetAbsolute) {

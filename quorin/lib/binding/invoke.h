@@ -40,10 +40,10 @@ struct CallableTraits<R (*)(A...)> : CallableTraits<R(A...)> {};
 template <typename R, typename... A>
 struct CallableTraits<R (*)(A...) noexcept> : CallableTraits<R(A...)> {};
 
-#define QUORIN_DETAIL_MEMBER_TRAITS(qualifiers)                                       \
-  template <typename R, typename C, typename... A>                                    \
-  struct CallableTraits<R (C::*)(A...) qualifiers> : CallableTraits<R(A...)> {};      \
-  template <typename R, typename C, typename... A>                                    \
+#define QUORIN_DETAIL_MEMBER_TRAITS(qualifiers)                                  \
+  template <typename R, typename C, typename... A>                               \
+  struct CallableTraits<R (C::*)(A...) qualifiers> : CallableTraits<R(A...)> {}; \
+  template <typename R, typename C, typename... A>                               \
   struct CallableTraits<R (C::*)(A...) qualifiers noexcept> : CallableTraits<R(A...)> {};
 QUORIN_DETAIL_MEMBER_TRAITS()
 QUORIN_DETAIL_MEMBER_TRAITS(const)

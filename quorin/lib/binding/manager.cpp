@@ -59,14 +59,9 @@ Error Manager::initialise() {
     if (object == nullptr || object->nil) return Error("attempted to bind nil object");
     Error err;
     switch (object->type.kind) {
-      case Kind::Func:
-        err = bindFunction(*object);
-        break;
-      case Kind::Ptr:
-        err = bindMethod(*object);
-        break;
-      default:
-        err = Errorf("cannot bind object of type '%s'", KindName(object->type.kind).c_str());
+      case Kind::Func: err = bindFunction(*object); break;
+      case Kind::Ptr: err = bindMethod(*object); break;
+      default: err = Errorf("cannot bind object of type '%s'", KindName(object->type.kind).c_str());
     }
     if (err) return err;
   }
@@ -91,7 +86,8 @@ Error Manager::bindMethod(const Bindable& object) {
   if (baseName.starts_with("*")) baseName.erase(0, 1);
   log_->Debugf("Processing struct: %s", baseName.c_str());
   if (!object.listsMethods) {
-    log_->Warnf("%s has no QUORIN_METHODS list: none of its methods can be called", baseName.c_str());
+    log_->Warnf("%s has no QUORIN_METHODS list: none of its methods can be called",
+                baseName.c_str());
   }
   std::string typeKey = baseName;
   if (typeKey.starts_with("main.")) typeKey.erase(0, 5);
@@ -149,8 +145,7 @@ interfaces::CallResult Manager::ProcessCall(messages::CallData call) {
       case 1: return processFunctionCall(call);
       case 2: return processMethodCall(call);
       case 3: return internal_methods_->processCall(call);
-      default:
-        return {std::nullopt, Errorf("Invalid binding name '%s'", call.BindingName.c_str())};
+      default: return {std::nullopt, Errorf("Invalid binding name '%s'", call.BindingName.c_str())};
     }
   } catch (...) {
     return {std::nullopt, ErrorFromCurrentException()};

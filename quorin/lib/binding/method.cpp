@@ -16,8 +16,9 @@ Error BoundMethod::processQuorinInit() {
   const std::string& input = inputs()[0]->full_name;
   log().Debugf("QuorinInit input type: %s", input.c_str());
   if (input != "*runtime.Runtime") {
-    return Errorf("Invalid QuorinInit() definition. Expected input to be quorin.Runtime, but got %s",
-                  input.c_str());
+    return Errorf(
+        "Invalid QuorinInit() definition. Expected input to be quorin.Runtime, but got %s",
+        input.c_str());
   }
   if (returnTypes().size() != 1) {
     return Errorf("Invalid QuorinInit() definition. Expected 1 return type, but got %d",

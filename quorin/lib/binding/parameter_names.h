@@ -22,15 +22,17 @@
 
 #include "quorin/lib/binding/bindable.h"
 
-#define QUORIN_PARAMETER_NAMES(Type, ...)                                                  \
+#define QUORIN_PARAMETER_NAMES(Type, ...)                                                   \
   [[maybe_unused]] inline std::vector<std::string_view> QuorinParameterNames(const Type*) { \
-    return {__VA_ARGS__};                                                                  \
+    return {__VA_ARGS__};                                                                   \
   }
 
 namespace quorin::binding::detail {
 
 template <typename T>
-concept HasParameterNames = requires(const T* p) { QuorinParameterNames(p); };
+concept HasParameterNames = requires(const T* p) {
+  QuorinParameterNames(p);
+};
 
 // Gives each method named in `entries` ("Add(text)", "Move(from, to)") those parameter names.
 // An entry for a method that is not there is ignored.

@@ -191,10 +191,9 @@ TEST_F(RegistryTest, TypeKeys) {
   manager->Bind(Describe(&empty));
   // The shared Counter's init needs the runtime, which is given.
   ASSERT_FALSE(Start());
-  const StructList expected = {
-      {"Counter", {"Increment", "QuorinInit", "QuorinShutdown", "helper"}},
-      {"NoMethods", {}},
-      {"store.Cache", {"Clear"}}};
+  const StructList expected = {{"Counter", {"Increment", "QuorinInit", "QuorinShutdown", "helper"}},
+                               {"NoMethods", {}},
+                               {"store.Cache", {"Clear"}}};
   EXPECT_EQ(manager->structList(), expected);
   EXPECT_EQ(renderer.bindings(),
             (std::vector<std::string>{"store.Cache.Clear", "main.Counter.Increment"}));
@@ -379,7 +378,8 @@ TEST_F(RegistryTest, ThrowingShutdownMethodIsLoggedAndTheNextStillRuns) {
   manager->Bind(Describe(&counter));
   ASSERT_FALSE(Start());
   manager->Shutdown();
-  EXPECT_TRUE(logs.Contains("level=error msg=\"[Bind] main.ThrowingShutdown.QuorinShutdown threw: shutdown broke\""));
+  EXPECT_TRUE(logs.Contains(
+      "level=error msg=\"[Bind] main.ThrowingShutdown.QuorinShutdown threw: shutdown broke\""));
   EXPECT_TRUE(logs.Contains("[Bind] Shutdown complete"));
   EXPECT_NE(std::find(journal.begin(), journal.end(), "Counter shutdown"), journal.end());
 }

@@ -45,10 +45,8 @@
 
 // Declares `Type` as a named type whose structure is its member `member`. Write it in the
 // namespace of `Type`, after its definition.
-#define QUORIN_NAMED(Type, member)                                               \
-  [[maybe_unused]] inline constexpr auto QuorinNamedStructure(const Type*) { \
-    return &Type::member;                                                        \
-  }
+#define QUORIN_NAMED(Type, member) \
+  [[maybe_unused]] inline constexpr auto QuorinNamedStructure(const Type*) { return &Type::member; }
 
 namespace quorin::binding {
 
@@ -72,11 +70,15 @@ std::string_view CompilerTypeName() {
 }
 
 template <typename T>
-concept HasNamedStructure = requires(const T* p) { QuorinNamedStructure(p); };
+concept HasNamedStructure = requires(const T* p) {
+  QuorinNamedStructure(p);
+};
 
 // A record whose fields are listed with QUORIN_FIELDS (values.h).
 template <typename T>
-concept HasRecordFields = requires(const T* p) { QuorinFieldList(p); };
+concept HasRecordFields = requires(const T* p) {
+  QuorinFieldList(p);
+};
 
 template <typename T>
 std::vector<FieldDescriptor> RecordFields() {
@@ -84,7 +86,8 @@ std::vector<FieldDescriptor> RecordFields() {
       [](const auto&... field) {
         return std::vector<FieldDescriptor>{FieldDescriptor{
             field.name,
-            &TypeOf<std::remove_cvref_t<decltype(std::declval<const T&>().*(field.pointer))>>()}...};
+            &TypeOf<
+                std::remove_cvref_t<decltype(std::declval<const T&>().*(field.pointer))>>()}...};
       },
       QuorinFieldList(static_cast<const T*>(nullptr)));
 }

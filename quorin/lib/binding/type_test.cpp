@@ -69,8 +69,7 @@ TEST(TypeOfTest, KindsAndNames) {
       {"bool", TypeOf<bool>(), "bool", "bool", "bool"},
       {"const string&", TypeOf<const std::string&>(), "string", "string", "string"},
       {"complex<float>", TypeOf<std::complex<float>>(), "complex64", "complex64", "complex64"},
-      {"complex<double>", TypeOf<std::complex<double>>(), "complex128", "complex128",
-       "complex128"},
+      {"complex<double>", TypeOf<std::complex<double>>(), "complex128", "complex128", "complex128"},
       {"vector<string>", TypeOf<std::vector<std::string>>(), "slice", "[]string", ""},
       {"vector<uint8_t>", TypeOf<std::vector<std::uint8_t>>(), "slice", "[]uint8", ""},
       {"u32string", TypeOf<std::u32string>(), "slice", "[]int32", ""},
@@ -103,9 +102,9 @@ TEST(TypeOfTest, KindsAndNames) {
 
 TEST(TypeOfTest, KindNamesInNumberOrder) {
   const std::vector<std::string> names = {
-      "invalid", "bool",      "int",        "int8",  "int16",  "int32", "int64",
-      "uint",    "uint8",     "uint16",     "uint32", "uint64", "uintptr", "float32",
-      "float64", "complex64", "complex128", "array", "chan",   "func",  "interface",
+      "invalid", "bool",      "int",        "int8",   "int16",  "int32",         "int64",
+      "uint",    "uint8",     "uint16",     "uint32", "uint64", "uintptr",       "float32",
+      "float64", "complex64", "complex128", "array",  "chan",   "func",          "interface",
       "map",     "ptr",       "slice",      "string", "struct", "unsafe.Pointer"};
   for (std::size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(KindName(static_cast<Kind>(i)), names[i]) << i;

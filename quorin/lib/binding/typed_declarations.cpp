@@ -45,8 +45,8 @@ bool IsError(const TypeDescriptor& type) {
 }
 
 struct Record {
-  std::string package;  // "main" for the global namespace
-  std::string name;     // as declared
+  std::string package;                                      // "main" for the global namespace
+  std::string name;                                         // as declared
   std::vector<std::pair<std::string, std::string>> fields;  // name, type
 };
 
@@ -117,13 +117,13 @@ std::string Indent(int depth) { return std::string(static_cast<std::size_t>(dept
 // Words a parameter cannot be named in strict code.
 bool IsReserved(std::string_view name) {
   static const std::set<std::string_view> kReserved = {
-      "arguments", "await",   "break",     "case",    "catch",      "class",    "const",
-      "continue",  "debugger", "default",  "delete",  "do",         "else",     "enum",
-      "eval",      "export",  "extends",   "false",   "finally",    "for",      "function",
-      "if",        "implements", "import", "in",      "instanceof", "interface", "let",
-      "new",       "null",    "package",   "private", "protected",  "public",   "return",
-      "static",    "super",   "switch",    "this",    "throw",      "true",     "try",
-      "typeof",    "var",     "void",      "while",   "with",       "yield"};
+      "arguments", "await",      "break",   "case",    "catch",      "class",     "const",
+      "continue",  "debugger",   "default", "delete",  "do",         "else",      "enum",
+      "eval",      "export",     "extends", "false",   "finally",    "for",       "function",
+      "if",        "implements", "import",  "in",      "instanceof", "interface", "let",
+      "new",       "null",       "package", "private", "protected",  "public",    "return",
+      "static",    "super",      "switch",  "this",    "throw",      "true",      "try",
+      "typeof",    "var",        "void",    "while",   "with",       "yield"};
   return kReserved.contains(name);
 }
 
@@ -240,12 +240,16 @@ std::string TypedDeclarations(const std::vector<DeclaredCallable>& callables,
   const std::string stores = DeclaredMembers(names, DeclaredName::What::Store, writer);
   std::string typedNames;
   if (!events.empty()) {
-    typedNames += "    // Declared with quorin::binding::Event: each event's data values.\n"
-                  "    interface EventPayloads {\n" + events + "    }\n";
+    typedNames +=
+        "    // Declared with quorin::binding::Event: each event's data values.\n"
+        "    interface EventPayloads {\n" +
+        events + "    }\n";
   }
   if (!stores.empty()) {
-    typedNames += "    // Declared with quorin::binding::Store: each store's value.\n"
-                  "    interface StoreValues {\n" + stores + "    }\n";
+    typedNames +=
+        "    // Declared with quorin::binding::Store: each store's value.\n"
+        "    interface StoreValues {\n" +
+        stores + "    }\n";
   }
 
   std::string out =
@@ -277,9 +281,7 @@ std::string TypedDeclarations(const std::vector<DeclaredCallable>& callables,
       "      getTimeout(): number;\n"
       "    }\n"
       "    interface Backend {\n" +
-      tree +
-      "    }\n" +
-      typedNames +
+      tree + "    }\n" + typedNames +
       "  }\n"
       "  interface Window {\n"
       "    backend: quorin.Backend;\n"

@@ -116,10 +116,8 @@ TEST(TypedDeclarationsTest, TypesOnEachSide) {
       // Code points come in as text and go out as numbers.
       {"code points", TypeOf<std::u32string>(), "string", "number[]"},
       {"pointer", TypeOf<int*>(), "number | null", "number | null"},
-      {"list of pointers", TypeOf<std::vector<int*>>(), "(number | null)[]",
-       "(number | null)[]"},
-      {"error as a value", TypeOf<std::vector<Error>>(), "(string | null)[]",
-       "(string | null)[]"},
+      {"list of pointers", TypeOf<std::vector<int*>>(), "(number | null)[]", "(number | null)[]"},
+      {"error as a value", TypeOf<std::vector<Error>>(), "(string | null)[]", "(string | null)[]"},
       {"record", TypeOf<Tag>(), "backend.Tag", "backend.Tag"},
       {"record of another package", TypeOf<store::Item>(), "backend.store.Item",
        "backend.store.Item"},
@@ -251,8 +249,8 @@ TEST(TypedDeclarationsTest, ParameterNames) {
     SCOPED_TRACE(c.name);
     const std::string text =
         TypedDeclarations({{"main.f", {&TypeOf<int>(), &TypeOf<int>()}, {}, c.given}});
-    EXPECT_EQ(LineOf(text), std::string("f: ((") + c.parameters +
-                                ") => Promise<void>) & quorin.BoundFunction;");
+    EXPECT_EQ(LineOf(text),
+              std::string("f: ((") + c.parameters + ") => Promise<void>) & quorin.BoundFunction;");
   }
 }
 
@@ -291,8 +289,7 @@ TEST_F(TypedDeclarationsFileTest, RegistrationFailureWritesNothing) {
 TEST(TypedDeclarationsTest, DeclaredEventsAndStores) {
   const std::string text = TypedDeclarations(
       {}, {Store<std::map<std::string, std::vector<int>>>("b:counts"),
-           Event<Tag, double>("note:tagged", {"tag"}), Event<>("ping"),
-           Store<bool>("a:dark")});
+           Event<Tag, double>("note:tagged", {"tag"}), Event<>("ping"), Store<bool>("a:dark")});
   EXPECT_NE(text.find("    interface Tag {\n      label: string;\n    }\n"), std::string::npos)
       << text;
   EXPECT_NE(text.find("    interface EventPayloads {\n"

@@ -31,7 +31,8 @@ std::string TypescriptDefinitions(const StructList& structList) {
   std::string out;
   for (const auto& [key, methods] : structList) {
     out += "interface " + InterfaceName(key) + " {\n";
-    for (const std::string& method : methods) out += "\t" + method + "(...args : any[]):Promise<any>\n";
+    for (const std::string& method : methods)
+      out += "\t" + method + "(...args : any[]):Promise<any>\n";
     out += "}\n";
   }
   out += "\n";

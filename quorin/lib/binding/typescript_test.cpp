@@ -92,9 +92,9 @@ TEST_F(TypescriptTest, FunctionsOnly) {
 }
 
 TEST_F(TypescriptTest, Texts) {
-  EXPECT_EQ(TypescriptDefinitions({{"Empty", {}}}),
-            std::string("interface Empty {\n}\n\ninterface Backend {\n\tEmpty: Empty\n}\n") +
-                kClosing);
+  EXPECT_EQ(
+      TypescriptDefinitions({{"Empty", {}}}),
+      std::string("interface Empty {\n}\n\ninterface Backend {\n\tEmpty: Empty\n}\n") + kClosing);
   // Types of two packages with the same own name give two interfaces of that name.
   EXPECT_EQ(TypescriptDefinitions({{"Counter", {"A"}}, {"store.Counter", {"B"}}}),
             std::string("interface Counter {\n\tA(...args : any[]):Promise<any>\n}\n"

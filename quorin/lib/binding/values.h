@@ -26,9 +26,9 @@
 
 // Lists the fields of the record `Type` that its value carries to the page. Write it in the
 // namespace of `Type`.
-#define QUORIN_FIELDS(Type, ...)                                                   \
-  [[maybe_unused]] inline constexpr auto QuorinFieldList(const Type*) {            \
-    using QuorinSelf = Type;                                                       \
+#define QUORIN_FIELDS(Type, ...)                                                     \
+  [[maybe_unused]] inline constexpr auto QuorinFieldList(const Type*) {              \
+    using QuorinSelf = Type;                                                         \
     return std::make_tuple(QUORIN_FOR_EACH(QUORIN_DETAIL_FIELD_ENTRY, __VA_ARGS__)); \
   }
 
@@ -48,7 +48,9 @@ template <typename P>
 FieldEntry(const char*, P) -> FieldEntry<P>;
 
 template <typename T>
-concept HasFieldList = requires(const T* p) { QuorinFieldList(p); };
+concept HasFieldList = requires(const T* p) {
+  QuorinFieldList(p);
+};
 
 template <typename T>
 struct IsByteVector : std::false_type {};
@@ -165,8 +167,8 @@ Value ToValue(const T& value) {
     for (char32_t c : value) out.push_back(ToValue(c));
     return Value(std::move(out));
   } else if constexpr (detail::IsByteVector<T>::value) {
-    return Value(Base64Encode(
-        std::string_view(reinterpret_cast<const char*>(value.data()), value.size())));
+    return Value(
+        Base64Encode(std::string_view(reinterpret_cast<const char*>(value.data()), value.size())));
   } else if constexpr (detail::IsVector<T>::value || detail::IsStdArray<T>::value) {
     List out;
     out.reserve(value.size());

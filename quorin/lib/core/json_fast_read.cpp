@@ -55,7 +55,8 @@ Value Build(dom::element element) {
 std::optional<Value> ReadWith(dom::parser& parser, std::string_view text) {
   // The parser reads a padded copy of the text: the message text is not ours to pad.
   dom::element root;
-  if (parser.parse(text.data(), text.size(), /*realloc_if_needed=*/true).get(root)) return std::nullopt;
+  if (parser.parse(text.data(), text.size(), /*realloc_if_needed=*/true).get(root))
+    return std::nullopt;
   return Build(root);
 }
 
@@ -67,7 +68,8 @@ std::optional<Value> FastRead(std::string_view text, std::size_t max_depth) {
   const std::size_t depth = std::min(kLibraryDepth, max_depth) - 1;
   if (text.size() <= kReusedParserBytes) {
     thread_local dom::parser reused;
-    if (reused.max_depth() != depth && reused.allocate(kReusedParserBytes, depth)) return std::nullopt;
+    if (reused.max_depth() != depth && reused.allocate(kReusedParserBytes, depth))
+      return std::nullopt;
     return ReadWith(reused, text);
   }
   dom::parser parser;

@@ -256,8 +256,12 @@ class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
   }
   bool null() override { return Place(quorin::Value()); }
   bool boolean(bool b) override { return Place(quorin::Value(b)); }
-  bool number_integer(number_integer_t i) override { return Place(quorin::Value(static_cast<double>(i))); }
-  bool number_unsigned(number_unsigned_t u) override { return Place(quorin::Value(static_cast<double>(u))); }
+  bool number_integer(number_integer_t i) override {
+    return Place(quorin::Value(static_cast<double>(i)));
+  }
+  bool number_unsigned(number_unsigned_t u) override {
+    return Place(quorin::Value(static_cast<double>(u)));
+  }
   bool number_float(number_float_t d, const string_t& text) override {
     if (!std::isfinite(d)) {
       error_ = Sprintf("json: cannot unmarshal number %s into value of type float64", text.c_str());
@@ -275,9 +279,11 @@ class ValueBuilder : public nlohmann::json_sax<nlohmann::json> {
   bool end_object() override { return Close(); }
   bool start_array(std::size_t) override { return Open(quorin::Value(List{})); }
   bool end_array() override { return Close(); }
-  bool parse_error(std::size_t, const std::string& token, const nlohmann::detail::exception& ex) override {
+  bool parse_error(std::size_t, const std::string& token,
+                   const nlohmann::detail::exception& ex) override {
     if (ex.id == 406) {  // a number beyond the range of a double
-      error_ = Sprintf("json: cannot unmarshal number %s into value of type float64", token.c_str());
+      error_ =
+          Sprintf("json: cannot unmarshal number %s into value of type float64", token.c_str());
     } else {
       error_ = ex.what();
       syntax_ = true;
@@ -351,7 +357,8 @@ std::expected<Value, Error> ReadValue(std::string_view text, bool whole_text, bo
   }
   ValueBuilder builder;
   // Non-strict parsing stops after the first complete value.
-  if (nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json,
+  if (nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
+                                nlohmann::json::input_format_t::json,
                                 /*strict=*/whole_text)) {
     return builder.TakeRoot();
   }

@@ -40,9 +40,9 @@ TEST(JSONWriteTest, Forms) {
       {"max double", std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
       {"empty list", List{}, "[]"},
       {"empty map", Map{}, "{}"},
-      {"map keys ascending", Map{{"b", 1}, {"a", "x"}, {"B", nullptr}}, R"({"B":null,"a":"x","b":1})"},
-      {"record in field order",
-       RecordValue{"T", {{"zeta", 1}, {"alpha", List{1, "two"}}}},
+      {"map keys ascending", Map{{"b", 1}, {"a", "x"}, {"B", nullptr}},
+       R"({"B":null,"a":"x","b":1})"},
+      {"record in field order", RecordValue{"T", {{"zeta", 1}, {"alpha", List{1, "two"}}}},
        R"({"zeta":1,"alpha":[1,"two"]})"},
       {"nested", Map{{"k", List{Map{{"x", 1.5}}}}}, R"({"k":[{"x":1.5}]})"},
   };
@@ -70,7 +70,8 @@ TEST(JSONWriteTest, TextEscapes) {
       {"DEL is not escaped", "\x7f", "\"\x7f\""},
       {"slash is not escaped", "a/b", R"("a/b")"},
       {"line and paragraph separators", "a\u2028b\u2029c", R"("a\u2028b\u2029c")"},
-      {"other non-ASCII kept as is", "h\u00e9llo \u20ac \U0001F600", "\"h\u00e9llo \u20ac \U0001F600\""},
+      {"other non-ASCII kept as is", "h\u00e9llo \u20ac \U0001F600",
+       "\"h\u00e9llo \u20ac \U0001F600\""},
       {"lone continuation byte", "a\x80z", R"("a\ufffdz")"},
       {"truncated sequence", "\xe2\x82", R"("\ufffd\ufffd")"},
       {"overlong form", "\xc0\xaf", R"("\ufffd\ufffd")"},
@@ -92,12 +93,28 @@ TEST(JSONWriteTest, EscapesAreFoundAtEveryPlaceInALongText) {
     std::string byte;
     std::string escaped;
   } cases[] = {
-      {"\"", "\\\""}, {"\\", "\\\\"}, {"<", "\\u003c"}, {">", "\\u003e"}, {"&", "\\u0026"},
-      {"\n", "\\n"}, {"\x1f", "\\u001f"}, {std::string(1, '\0'), "\\u0000"}, {"\xc3\xa9", "\xc3\xa9"},
-      {"\x80", "\\ufffd"}, {"\xe2\x80\xa8", "\\u2028"},
+      {"\"", "\\\""},
+      {"\\", "\\\\"},
+      {"<", "\\u003c"},
+      {">", "\\u003e"},
+      {"&", "\\u0026"},
+      {"\n", "\\n"},
+      {"\x1f", "\\u001f"},
+      {std::string(1, '\0'), "\\u0000"},
+      {"\xc3\xa9", "\xc3\xa9"},
+      {"\x80", "\\ufffd"},
+      {"\xe2\x80\xa8", "\\u2028"},
       // Neighbours of the specials, which are plain.
-      {"=", "="}, {"?", "?"}, {"%", "%"}, {"'", "'"}, {"!", "!"}, {"#", "#"}, {"[", "["}, {"]", "]"},
-      {" ", " "}, {"\x7f", "\x7f"},
+      {"=", "="},
+      {"?", "?"},
+      {"%", "%"},
+      {"'", "'"},
+      {"!", "!"},
+      {"#", "#"},
+      {"[", "["},
+      {"]", "]"},
+      {" ", " "},
+      {"\x7f", "\x7f"},
   };
   for (const auto& c : cases) {
     for (std::size_t at = 0; at < 17; ++at) {
@@ -146,7 +163,8 @@ TEST(JSONReadTest, Values) {
   } cases[] = {
       {"every number is a double", "[1, -2, 3.5, 1e3, 18446744073709551615]",
        List{1.0, -2.0, 3.5, 1000.0, 18446744073709551615.0}},
-      {"object as map", R"({"b": [true, null], "a": "x"})", Map{{"a", "x"}, {"b", List{true, nullptr}}}},
+      {"object as map", R"({"b": [true, null], "a": "x"})",
+       Map{{"a", "x"}, {"b", List{true, nullptr}}}},
       {"repeated key keeps the last", R"({"a":1,"a":2})", Map{{"a", 2.0}}},
       {"repeated key replaces a container", R"({"a":{"x":[1]},"a":[{"y":2}]})",
        Map{{"a", List{Map{{"y", 2.0}}}}}},
@@ -412,21 +430,53 @@ TEST(JSONReadTest, FastPathReadsAsTheTokenizerDoes) {
   }();
   const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   const std::string cases[] = {
-      "-0", "-0.0", "0.1", "1e-400", "-1e-400", "1.7976931348623157e308", "4.9e-324",
-      "18446744073709551615", "18446744073709551616", "-9223372036854775808", "-9223372036854775809",
-      "123456789012345678901234567890", "1E2", "1e+2", "01", "1.", "-",
-      R"("\u0000")", "\"\x7f\"", "\"a\x01\"", "\"\xed\xa0\x80\"", "\"\xc0\xaf\"",
-      R"({"a":1,"a":{"b":[]},"A":2})", "\xef\xbb\xbf[1]", " [1] ", "[1] x", "[1]\n[2]", "",
-      nested(998), nested(999), nested(1000), nested(1001), nested(1023), nested(1024), nested(1025),
+      "-0",
+      "-0.0",
+      "0.1",
+      "1e-400",
+      "-1e-400",
+      "1.7976931348623157e308",
+      "4.9e-324",
+      "18446744073709551615",
+      "18446744073709551616",
+      "-9223372036854775808",
+      "-9223372036854775809",
+      "123456789012345678901234567890",
+      "1E2",
+      "1e+2",
+      "01",
+      "1.",
+      "-",
+      R"("\u0000")",
+      "\"\x7f\"",
+      "\"a\x01\"",
+      "\"\xed\xa0\x80\"",
+      "\"\xc0\xaf\"",
+      R"({"a":1,"a":{"b":[]},"A":2})",
+      "\xef\xbb\xbf[1]",
+      " [1] ",
+      "[1] x",
+      "[1]\n[2]",
+      "",
+      nested(998),
+      nested(999),
+      nested(1000),
+      nested(1001),
+      nested(1023),
+      nested(1024),
+      nested(1025),
       nested(10001),
-      long_text, "[" + long_text + "," + long_text + "]", long_text.substr(0, long_text.size() - 1),
+      long_text,
+      "[" + long_text + "," + long_text + "]",
+      long_text.substr(0, long_text.size() - 1),
   };
   for (const auto& text : cases) {
     SCOPED_TRACE(text.substr(0, 40));
     for (const bool whole : {false, true}) {
       const auto got = whole ? ReadAll(text) : Read(text);
       const auto want = ReadByTokenizer(text, whole);
-      ASSERT_EQ(got.has_value(), want.has_value()) << (want ? got.error().message() : want.error().message());
+      ASSERT_EQ(got.has_value(), want.has_value())
+          << (want ? got.error().message() : want.error().message());
       if (!want) {
         EXPECT_EQ(got.error().message(), want.error().message());
         continue;

@@ -26,11 +26,11 @@ bool PlainWord(const char* p) {
   std::uint64_t w;
   std::memcpy(&w, p, sizeof w);
   const auto has_zero = [&](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
-  if (w & kHighs) return false;                                // a byte from 0x80
-  if (((w - 0x20 * kOnes) & ~w & kHighs) != 0) return false;   // a byte below 0x20
+  if (w & kHighs) return false;                               // a byte from 0x80
+  if (((w - 0x20 * kOnes) & ~w & kHighs) != 0) return false;  // a byte below 0x20
   return !has_zero(w ^ ('"' * kOnes)) && !has_zero(w ^ ('\\' * kOnes)) &&
          !has_zero(w ^ ('&' * kOnes)) &&
-         !has_zero((w ^ ('<' * kOnes)) & (0xFD * kOnes));     // '<' or '>', which differ in one bit
+         !has_zero((w ^ ('<' * kOnes)) & (0xFD * kOnes));  // '<' or '>', which differ in one bit
 }
 
 Error AppendAt(const Value& value, std::string& out, std::size_t depth);
@@ -88,7 +88,8 @@ Error AppendAt(const Value& value, std::string& out, std::size_t depth) {
     case Value::Type::List:
     case Value::Type::Map:
     case Value::Type::Record: return AppendContainer(value, out, depth);
-    case Value::Type::Opaque: return Error("json: unsupported type: " + value.as_opaque().type_name);
+    case Value::Type::Opaque:
+      return Error("json: unsupported type: " + value.as_opaque().type_name);
   }
   return {};
 }
@@ -164,8 +165,9 @@ std::string FormatNumber(double d) {
   const double abs = std::fabs(d);
   const bool exponent_form = abs != 0 && (abs < 1e-6 || abs >= 1e21);
   char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, d,
-                                 exponent_form ? std::chars_format::scientific : std::chars_format::fixed);
+  const auto res =
+      std::to_chars(buf, buf + sizeof buf, d,
+                    exponent_form ? std::chars_format::scientific : std::chars_format::fixed);
   std::string out(buf, res.ptr);
   if (exponent_form) {
     // "1e-07" -> "1e-7": no leading zero in a negative exponent.

@@ -45,7 +45,8 @@ Error RunOpener(const std::string& target) {
   if (WIFSIGNALED(status)) {
     const char* description = ::sigdescr_np(WTERMSIG(status));
     std::string name = description != nullptr ? description : std::to_string(WTERMSIG(status));
-    if (!name.empty()) name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    if (!name.empty())
+      name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
     return Errorf("signal: %s", name.c_str());
   }
   return Errorf("exit status %d", status);
@@ -115,9 +116,10 @@ Error OpenURL(std::string_view address) {
 Error OpenFile(std::string_view path) {
   if (path.empty()) return Error("no file given to open");
   if (HoldsControl(path)) {
-    return Errorf("refused to open the file '%s': a path for the opener holds no control "
-                  "characters",
-                  Shown(path).c_str());
+    return Errorf(
+        "refused to open the file '%s': a path for the opener holds no control "
+        "characters",
+        Shown(path).c_str());
   }
   std::error_code ec;
   std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), ec);

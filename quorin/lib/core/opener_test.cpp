@@ -63,27 +63,32 @@ TEST_F(OpenerTest, OnlyAbsoluteURLsReachTheOpener) {
       {"https://example.com/a?b=1&c=2#d", ""},
       {"mailto:someone@example.com", ""},
       {"HTTPS://EXAMPLE.COM/", ""},
-      {"x-my.app+v2:open", ""},              // every character a scheme may hold
+      {"x-my.app+v2:open", ""},  // every character a scheme may hold
       {"file:///home/a/b c.txt", ""},
-      {"news:", ""},                          // a scheme alone is an absolute URL
+      {"news:", ""},                              // a scheme alone is an absolute URL
       {"https://example.com/\u00e9t\u00e9", ""},  // not ASCII, but no control character
-      {"a:-rf", ""},                          // an option only after a scheme
+      {"a:-rf", ""},                              // an option only after a scheme
       {"", "no address given to open"},
       {"-h", "refused to open '-h': not an absolute URL (a scheme, such as https, then ':')"},
-      {"--help", "refused to open '--help': not an absolute URL (a scheme, such as https, then ':')"},
+      {"--help",
+       "refused to open '--help': not an absolute URL (a scheme, such as https, then ':')"},
       {"-:x", "refused to open '-:x': not an absolute URL (a scheme, such as https, then ':')"},
       {"/etc/passwd",
        "refused to open '/etc/passwd': not an absolute URL (a scheme, such as https, then ':')"},
       {"notes/today.txt",
        "refused to open 'notes/today.txt': not an absolute URL (a scheme, such as https, then ':')"},
-      {"example.com", "refused to open 'example.com': not an absolute URL (a scheme, such as https, "
-                      "then ':')"},
-      {"1http://example.com", "refused to open '1http://example.com': not an absolute URL (a "
-                              "scheme, such as https, then ':')"},
-      {" https://example.com", "refused to open ' https://example.com': not an absolute URL (a "
-                               "scheme, such as https, then ':')"},
-      {"ht_tp://example.com", "refused to open 'ht_tp://example.com': not an absolute URL (a "
-                              "scheme, such as https, then ':')"},
+      {"example.com",
+       "refused to open 'example.com': not an absolute URL (a scheme, such as https, "
+       "then ':')"},
+      {"1http://example.com",
+       "refused to open '1http://example.com': not an absolute URL (a "
+       "scheme, such as https, then ':')"},
+      {" https://example.com",
+       "refused to open ' https://example.com': not an absolute URL (a "
+       "scheme, such as https, then ':')"},
+      {"ht_tp://example.com",
+       "refused to open 'ht_tp://example.com': not an absolute URL (a "
+       "scheme, such as https, then ':')"},
       {":x", "refused to open ':x': not an absolute URL (a scheme, such as https, then ':')"},
       {"https", "refused to open 'https': not an absolute URL (a scheme, such as https, then ':')"},
       {"javascript:alert(1)",
@@ -95,10 +100,12 @@ TEST_F(OpenerTest, OnlyAbsoluteURLsReachTheOpener) {
        "characters"},
       {std::string("https://example.com/\0x", 22),
        "refused to open 'https://example.com/\\x00x': an address holds no control characters"},
-      {"https://example.com/\t", "refused to open 'https://example.com/\\x09': an address holds "
-                                 "no control characters"},
-      {"https://example.com/\x7f", "refused to open 'https://example.com/\\x7f': an address holds "
-                                   "no control characters"},
+      {"https://example.com/\t",
+       "refused to open 'https://example.com/\\x09': an address holds "
+       "no control characters"},
+      {"https://example.com/\x7f",
+       "refused to open 'https://example.com/\\x7f': an address holds "
+       "no control characters"},
       {"\x1b[31m-x", "refused to open '\\x1b[31m-x': an address holds no control characters"},
       {"https://example.com/" + std::string(200, 'a') + "\r",
        "refused to open 'https://example.com/" + std::string(80, 'a') +

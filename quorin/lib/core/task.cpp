@@ -299,7 +299,7 @@ class TaskPool {
   std::size_t spinners_ = 0;
   const std::size_t spin_cp_us_ = std::max(1u, std::thread::hardware_concurrency() / 2);
   std::atomic<std::size_t> queued_ = 0;  // tasks_.size(), for a spinner to watch without the lock
-  std::vector<Worker*> sleepers_;  // most recently asleep last
+  std::vector<Worker*> sleepers_;        // most recently asleep last
   std::vector<Worker*> workers_;
   bool watcher_started_ = false;
   // Read by every submission and written about never: on a line of their own, away from the

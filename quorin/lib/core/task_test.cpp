@@ -125,7 +125,8 @@ bool KeptTasksRanAfterOnTheSameThread() {
 // parallel test run) may now and then deny a single attempt.
 // Tells, when destroyed, that the pool has finished with it: after its catch block.
 struct Signalling : std::runtime_error {
-  Signalling(std::function<void()> done) : std::runtime_error("task broke"), done(std::move(done)) {}
+  Signalling(std::function<void()> done)
+      : std::runtime_error("task broke"), done(std::move(done)) {}
   ~Signalling() override {
     if (done) done();
   }

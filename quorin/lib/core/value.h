@@ -52,11 +52,11 @@ class Value {
   Value(std::nullptr_t) {}
   Value(bool b) : data_(b) {}
   template <typename T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && std::is_signed_v<T>)
-  Value(T i) : data_(static_cast<std::int64_t>(i)) {}
+  requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && std::is_signed_v<T>) Value(T i)
+      : data_(static_cast<std::int64_t>(i)) {}
   template <typename T>
-    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && std::is_unsigned_v<T>)
-  Value(T u) : data_(static_cast<std::uint64_t>(u)) {}
+  requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && std::is_unsigned_v<T>) Value(T u)
+      : data_(static_cast<std::uint64_t>(u)) {}
   Value(double d) : data_(d) {}
   // The double nearest to the float's shortest decimal form, so that 0.1f is written as 0.1 and
   // reads back as the same float, rather than as 0.10000000149011612.
@@ -81,7 +81,9 @@ class Value {
   Type type() const { return static_cast<Type>(data_.index()); }
   bool is_null() const { return type() == Type::Null; }
   bool is_bool() const { return type() == Type::Bool; }
-  bool is_number() const { return type() == Type::Int || type() == Type::Uint || type() == Type::Double; }
+  bool is_number() const {
+    return type() == Type::Int || type() == Type::Uint || type() == Type::Double;
+  }
   bool is_string() const { return type() == Type::String; }
   bool is_list() const { return type() == Type::List; }
   bool is_map() const { return type() == Type::Map; }

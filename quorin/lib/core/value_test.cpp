@@ -75,7 +75,8 @@ void RunOnStack(std::size_t bytes, std::function<void()> f) {
   ASSERT_EQ(pthread_attr_setstacksize(&attr, bytes), 0);
   pthread_t thread;
   ASSERT_EQ(pthread_create(
-                &thread, &attr, [](void* arg) -> void* {
+                &thread, &attr,
+                [](void* arg) -> void* {
                   (*static_cast<std::function<void()>*>(arg))();
                   return nullptr;
                 },
@@ -128,7 +129,8 @@ Value DeepChain(std::size_t levels) {
     } else if (i % 3 == 1 && at->is_map() && at->as_map().size() == 2) {
       level = &at->as_map().at("i");
       next = &at->as_map().at("next");
-    } else if (i % 3 == 2 && at->type() == Value::Type::Record && at->as_record().fields.size() == 2) {
+    } else if (i % 3 == 2 && at->type() == Value::Type::Record &&
+               at->as_record().fields.size() == 2) {
       level = &at->as_record().fields[0].second;
       next = &at->as_record().fields[1].second;
     } else {
@@ -138,7 +140,8 @@ Value DeepChain(std::size_t levels) {
       return ::testing::AssertionFailure() << "wrong number at level " << i;
     at = next;
   }
-  if (!at->is_string() || at->as_string() != "bottom") return ::testing::AssertionFailure() << "no bottom";
+  if (!at->is_string() || at->as_string() != "bottom")
+    return ::testing::AssertionFailure() << "no bottom";
   return ::testing::AssertionSuccess();
 }
 
@@ -153,7 +156,7 @@ TEST(ValueTest, DeepValuesAreCopiedAndDestroyedOnASmallStack) {
     Value assigned = "x";
     assigned = copy;
     EXPECT_TRUE(IsDeepChain(assigned, kLevels));
-    copy = Value();  // the old tree goes
+    copy = Value();            // the old tree goes
     assigned = DeepChain(10);  // the old tree goes, replaced by a small one
     EXPECT_TRUE(IsDeepChain(assigned, 10));
     List holder;

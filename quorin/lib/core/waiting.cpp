@@ -23,8 +23,8 @@ struct Stored {
 Stored& stored() {
   static Stored s = [] {
     const Waiting d;
-    return Stored{d.taskSpin.count(),       d.keptPatience.count(),       d.idleLifetime.count(),
-                  d.briefLockSpins,         d.turnPatience.count(),       d.answerPatienceHere.count(),
+    return Stored{d.taskSpin.count(),      d.keptPatience.count(), d.idleLifetime.count(),
+                  d.briefLockSpins,        d.turnPatience.count(), d.answerPatienceHere.count(),
                   d.answerPatience.count()};
   }();
   return s;
@@ -35,8 +35,8 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 }  // namespace
 
 Waiting CurrentWaiting() {
-  return {TaskSpin(), KeptPatience(), IdleLifetime(), BriefLockSpins(), TurnPatience(),
-          AnswerPatienceHere(), AnswerPatience()};
+  return {TaskSpin(),     KeptPatience(),       IdleLifetime(),  BriefLockSpins(),
+          TurnPatience(), AnswerPatienceHere(), AnswerPatience()};
 }
 
 void SetWaiting(const Waiting& w) {

@@ -32,8 +32,8 @@ struct Notifications::State : std::enable_shared_from_this<Notifications::State>
   interfaces::EventManager* events;
   std::string appName;
   std::mutex mu;
-  Bus* bus = nullptr;         // set once connected
-  guint subscription = 0;     // bus thread
+  Bus* bus = nullptr;            // set once connected
+  guint subscription = 0;        // bus thread
   std::set<std::uint32_t> sent;  // bus thread: ids this process sent and not yet closed
 
   // Bus thread. Only the service's own signals of notifications sent here go on.
@@ -65,8 +65,8 @@ struct Notifications::State : std::enable_shared_from_this<Notifications::State>
     (*session)->Run([&] {
       // Subscribed on the bus thread, so that the signals are handled there.
       subscription = g_dbus_connection_signal_subscribe(
-          (*session)->connection(), kName, kName, nullptr, kPath, nullptr,
-          G_DBUS_SIGNAL_FLAGS_NONE, onSignal, Keep(shared_from_this()), Release<State>);
+          (*session)->connection(), kName, kName, nullptr, kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+          onSignal, Keep(shared_from_this()), Release<State>);
     });
     bus = *session;
     return bus;
@@ -92,7 +92,7 @@ Notifications::~Notifications() {
 }
 
 std::expected<std::uint32_t, Error> Notifications::Send(const std::string& title,
-                                                         const std::string& body) {
+                                                        const std::string& body) {
   return Send(Notification{title, body, {}, {}, -1});
 }
 
@@ -108,10 +108,10 @@ std::expected<std::uint32_t, Error> Notifications::Send(const Notification& noti
   }
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-  GVariant* parameters = g_variant_new(
-      "(susssasa{sv}i)", state_->appName.c_str(), 0u, IconText(notification.Icon).c_str(),
-      notification.Title.c_str(), notification.Body.c_str(), &actions, &hints,
-      notification.TimeoutMs);
+  GVariant* parameters =
+      g_variant_new("(susssasa{sv}i)", state_->appName.c_str(), 0u,
+                    IconText(notification.Icon).c_str(), notification.Title.c_str(),
+                    notification.Body.c_str(), &actions, &hints, notification.TimeoutMs);
 
   // Called from the bus thread, so that the reply is handled there before any signal about the
   // new notification: its id is known by the time its action is reported.
@@ -128,7 +128,8 @@ std::expected<std::uint32_t, Error> Notifications::Send(const Notification& noti
         [](GObject* source, GAsyncResult* result, gpointer data) {
           auto* call = static_cast<Call*>(data);
           GError* error = nullptr;
-          GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+          GVariant* reply =
+              g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
           if (!reply) {
             call->answer.set_value(std::unexpected(Error(CallFailure(error, kNoService))));
             g_error_free(error);

@@ -42,7 +42,8 @@ TEST_F(DesktopTest, NotificationReachesTheServerAndItsActionComesBackAsAnEvent) 
   EXPECT_EQ(received[0].title, "Réunion à 10 h");
   EXPECT_EQ(received[0].body, "Salle «Été» — ☕ prêt");
   EXPECT_EQ(received[0].icon, "file:///opt/app/icons/bell.png");
-  EXPECT_EQ(received[0].actions, (std::vector<std::string>{"snooze", "Plus tard", "open", "Ouvrir"}));
+  EXPECT_EQ(received[0].actions,
+            (std::vector<std::string>{"snooze", "Plus tard", "open", "Ouvrir"}));
   EXPECT_EQ(received[0].timeout, 0);
 
   // Another program's notification first: it is not this process's to report.

@@ -38,9 +38,8 @@ class PrivateBus {
     const gchar* argv[] = {"dbus-daemon", "--nofork", "--print-address=1", configArg.c_str(),
                            nullptr};
     gint out = -1;
-    if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr,
-                                  G_SPAWN_SEARCH_PATH, nullptr, nullptr, &pid_, nullptr, &out,
-                                  nullptr, nullptr)) {
+    if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH,
+                                  nullptr, nullptr, &pid_, nullptr, &out, nullptr, nullptr)) {
       return false;
     }
     // The address is the daemon's first line, written once it listens.
@@ -114,8 +113,8 @@ class Peer {
                  const char* method, GVariant* parameters, std::string* error = nullptr) {
     GError* e = nullptr;
     GVariant* reply =
-        g_dbus_connection_call_sync(connection_, name.c_str(), path, interface, method,
-                                    parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &e);
+        g_dbus_connection_call_sync(connection_, name.c_str(), path, interface, method, parameters,
+                                    nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &e);
     if (!reply) {
       if (error) *error = e->message;
       g_error_free(e);

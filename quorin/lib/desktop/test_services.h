@@ -38,12 +38,14 @@ class NotificationServer {
   };
 
   // `invoke`, when given, is the action the server reports as chosen right after each notification.
-  explicit NotificationServer(Peer& peer, std::string invoke = {}) : peer_(peer), invoke_(std::move(invoke)) {
+  explicit NotificationServer(Peer& peer, std::string invoke = {})
+      : peer_(peer), invoke_(std::move(invoke)) {
     peer_.Run([this] {
       static const GDBusInterfaceVTable table{onCall, nullptr, nullptr, {}};
       info_ = g_dbus_node_info_new_for_xml(kServerXml, nullptr);
-      object_ = g_dbus_connection_register_object(peer_.connection(), "/org/freedesktop/Notifications",
-                                                  info_->interfaces[0], &table, this, nullptr, nullptr);
+      object_ =
+          g_dbus_connection_register_object(peer_.connection(), "/org/freedesktop/Notifications",
+                                            info_->interfaces[0], &table, this, nullptr, nullptr);
     });
     owned_ = peer_.Own("org.freedesktop.Notifications");
   }
@@ -68,8 +70,9 @@ class NotificationServer {
   }
 
  private:
-  static void onCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                     GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
+  static void onCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                     const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+                     gpointer data) {
     auto* self = static_cast<NotificationServer*>(data);
     std::lock_guard lock(self->mu_);
     if (g_str_equal(method, "CloseNotification")) {
@@ -92,7 +95,8 @@ class NotificationServer {
     self->received_.push_back(r);
     const auto id = static_cast<guint32>(40 + self->received_.size());
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", id));
-    if (!self->invoke_.empty()) self->Signal("ActionInvoked", g_variant_new("(us)", id, self->invoke_.c_str()));
+    if (!self->invoke_.empty())
+      self->Signal("ActionInvoked", g_variant_new("(us)", id, self->invoke_.c_str()));
   }
 
   Peer& peer_;
@@ -129,8 +133,9 @@ class Watcher {
   void Start() {
     peer_.Run([this] {
       static const GDBusInterfaceVTable table{onCall, onProperty, nullptr, {}};
-      object_ = g_dbus_connection_register_object(peer_.connection(), "/StatusNotifierWatcher",
-                                                  info_->interfaces[0], &table, this, nullptr, nullptr);
+      object_ =
+          g_dbus_connection_register_object(peer_.connection(), "/StatusNotifierWatcher",
+                                            info_->interfaces[0], &table, this, nullptr, nullptr);
     });
     owned_ = peer_.Own("org.kde.StatusNotifierWatcher");
   }
@@ -201,7 +206,8 @@ inline std::vector<ShownItem> Children(GVariant* node) {
     g_variant_lookup(props, "label", "&s", &label);
     g_variant_lookup(props, "type", "&s", &type);
     g_variant_lookup(props, "enabled", "b", &enabled);
-    out.push_back({id, g_str_equal(type, "separator") ? "-" : label, enabled != FALSE, Children(child)});
+    out.push_back(
+        {id, g_str_equal(type, "separator") ? "-" : label, enabled != FALSE, Children(child)});
     g_variant_unref(props);
     g_variant_unref(child);
     g_variant_unref(boxed);
@@ -211,7 +217,8 @@ inline std::vector<ShownItem> Children(GVariant* node) {
 }
 
 // The whole menu of the item at the bus name `item`, as a host gets it, and its revision.
-inline std::vector<ShownItem> MenuOf(Peer& peer, const std::string& item, guint32* revision = nullptr) {
+inline std::vector<ShownItem> MenuOf(Peer& peer, const std::string& item,
+                                     guint32* revision = nullptr) {
   GVariant* reply = peer.Call(item, "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
                               g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
   if (!reply) return {};

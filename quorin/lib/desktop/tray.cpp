@@ -46,9 +46,9 @@ void Tray::State::changed(int what) {
 }
 
 Error Tray::State::registerWithWatcher() {
-  auto reply = CallSync(bus, kWatcherName, kWatcherPath, kWatcherInterface,
-                        "RegisterStatusNotifierItem", g_variant_new("(s)", busName.c_str()),
-                        kPatienceMs);
+  auto reply =
+      CallSync(bus, kWatcherName, kWatcherPath, kWatcherInterface, "RegisterStatusNotifierItem",
+               g_variant_new("(s)", busName.c_str()), kPatienceMs);
   if (!reply) {
     Error err(CallFailure(reply.error(), kNoHost));
     g_error_free(reply.error());
@@ -75,9 +75,9 @@ Error Tray::State::registerWithWatcher() {
 Error Tray::State::name(bool own) {
   GVariant* parameters = own ? g_variant_new("(su)", busName.c_str(), 4u /* do not queue */)
                              : g_variant_new("(s)", busName.c_str());
-  auto reply = CallSync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                        "org.freedesktop.DBus", own ? "RequestName" : "ReleaseName", parameters,
-                        kPatienceMs);
+  auto reply =
+      CallSync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+               own ? "RequestName" : "ReleaseName", parameters, kPatienceMs);
   if (!reply) {
     Error err("cannot own the tray icon's bus name: " + std::string(reply.error()->message));
     g_error_free(reply.error());
@@ -87,7 +87,8 @@ Error Tray::State::name(bool own) {
   return {};
 }
 
-void Tray::State::watcherAppeared(GDBusConnection* connection, const gchar*, const gchar*, gpointer data) {
+void Tray::State::watcherAppeared(GDBusConnection* connection, const gchar*, const gchar*,
+                                  gpointer data) {
   auto* s = Kept<State>(data);
   if (!s->watcherLost) return;
   s->watcherLost = false;
@@ -110,8 +111,8 @@ Tray::Tray(interfaces::EventManager* events, std::string appName)
     appName = program ? program : "quorin";
   }
   state_->appName = std::move(appName);
-  state_->busName = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
-                    std::to_string(++count);
+  state_->busName =
+      "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++count);
 }
 
 Tray::~Tray() { Hide(); }
@@ -150,10 +151,9 @@ Error Tray::Show(const TrayIcon& icon) {
   s.bus->Run([&] {
     s.watcherLost = false;
     if (s.watch == 0) {
-      s.watch = g_bus_watch_name_on_connection(s.bus->connection(), kWatcherName,
-                                               G_BUS_NAME_WATCHER_FLAGS_NONE, State::watcherAppeared,
-                                               State::watcherVanished, Keep(s.shared_from_this()),
-                                               Release<State>);
+      s.watch = g_bus_watch_name_on_connection(
+          s.bus->connection(), kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE, State::watcherAppeared,
+          State::watcherVanished, Keep(s.shared_from_this()), Release<State>);
     }
   });
   s.shown = true;

@@ -27,14 +27,14 @@ struct TrayMenuItem {
   std::string ID{};     // sent back in "quorin:tray:menu"; empty: the label
   std::string Label{};  // an underscore before a letter marks its access key
   bool Enabled = true;
-  bool Separator = false;           // a line between items; the other fields are not used
+  bool Separator = false;             // a line between items; the other fields are not used
   std::vector<TrayMenuItem> Items{};  // not empty: a submenu
 };
 
 struct TrayIcon {
-  std::string Icon{};     // a theme's icon name ("mail-unread") or a file's absolute path
+  std::string Icon{};  // a theme's icon name ("mail-unread") or a file's absolute path
   std::string Tooltip{};
-  std::string Title{};    // empty: the application's name
+  std::string Title{};  // empty: the application's name
   std::vector<TrayMenuItem> Menu{};
 };
 

@@ -35,7 +35,8 @@ GVariant* TrayMenuLayout::Properties(int id) const {
     g_variant_builder_add(&props, "{sv}", "type", g_variant_new_string("separator"));
   } else if (!node.root) {
     g_variant_builder_add(&props, "{sv}", "label", g_variant_new_string(node.label.c_str()));
-    if (!node.enabled) g_variant_builder_add(&props, "{sv}", "enabled", g_variant_new_boolean(FALSE));
+    if (!node.enabled)
+      g_variant_builder_add(&props, "{sv}", "enabled", g_variant_new_boolean(FALSE));
   }
   if (!node.children.empty()) {
     g_variant_builder_add(&props, "{sv}", "children-display", g_variant_new_string("submenu"));

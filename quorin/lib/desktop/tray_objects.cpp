@@ -39,7 +39,7 @@ GDBusNodeInfo* Introspection() {
 GVariant* EmptyPixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0); }
 
 GVariant* itemProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                              const gchar* property, GError**, gpointer data) {
+                       const gchar* property, GError**, gpointer data) {
   auto* s = Kept<Tray::State>(data);
   std::lock_guard lock(s->mu);
   const IconParts icon = SplitIcon(s->icon.Icon);
@@ -62,9 +62,8 @@ GVariant* itemProperty(GDBusConnection*, const gchar*, const gchar*, const gchar
   return g_variant_new_string("");  // the overlay, attention icon and movie: none
 }
 
-void itemCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                     const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
-                     gpointer data) {
+void itemCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+              GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
   auto* s = Kept<Tray::State>(data);
   if (g_str_equal(method, "Activate")) {
     gint32 x = 0, y = 0;
@@ -76,7 +75,7 @@ void itemCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
 }
 
 GVariant* menuProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                              const gchar* property, GError**, gpointer) {
+                       const gchar* property, GError**, gpointer) {
   const std::string_view p(property);
   if (p == "Version") return g_variant_new_uint32(3);
   if (p == "TextDirection") return g_variant_new_string("ltr");
@@ -84,9 +83,8 @@ GVariant* menuProperty(GDBusConnection*, const gchar*, const gchar*, const gchar
   return g_variant_new_strv(nullptr, 0);  // IconThemePath
 }
 
-void menuCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
-                     const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
-                     gpointer data) {
+void menuCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+              GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
   auto* s = Kept<Tray::State>(data);
   const std::string_view m(method);
   if (m == "GetLayout") {
@@ -152,8 +150,8 @@ void menuCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
       s->menuEvent(id, eventId);
     }
     g_variant_iter_free(events);
-    g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai)",
-        g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
+    g_dbus_method_invocation_return_value(
+        invocation, g_variant_new("(@ai)", g_variant_new_array(G_VARIANT_TYPE_INT32, nullptr, 0)));
   } else if (m == "AboutToShow") {
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
   } else {  // AboutToShowGroup
@@ -181,12 +179,14 @@ Error Tray::State::exportObjects() {
   static const GDBusInterfaceVTable menuTable{menuCall, menuProperty, nullptr, {}};
   GError* error = nullptr;
   itemObject = g_dbus_connection_register_object(
-      bus->connection(), kItemPath, g_dbus_node_info_lookup_interface(Introspection(), kItemInterface),
-      &itemTable, Keep(shared_from_this()), Release<State>, &error);
+      bus->connection(), kItemPath,
+      g_dbus_node_info_lookup_interface(Introspection(), kItemInterface), &itemTable,
+      Keep(shared_from_this()), Release<State>, &error);
   if (itemObject) {
     menuObject = g_dbus_connection_register_object(
-        bus->connection(), kMenuPath, g_dbus_node_info_lookup_interface(Introspection(), kMenuInterface),
-        &menuTable, Keep(shared_from_this()), Release<State>, &error);
+        bus->connection(), kMenuPath,
+        g_dbus_node_info_lookup_interface(Introspection(), kMenuInterface), &menuTable,
+        Keep(shared_from_this()), Release<State>, &error);
   }
   if (menuObject) return {};
   Error err("cannot export the tray icon: " + std::string(error->message));

@@ -53,7 +53,8 @@ struct Tray::State : std::enable_shared_from_this<Tray::State> {
   Error name(bool own);
 
   // Bus thread. A watcher that comes back has forgotten the icon.
-  static void watcherAppeared(GDBusConnection* connection, const gchar*, const gchar*, gpointer data);
+  static void watcherAppeared(GDBusConnection* connection, const gchar*, const gchar*,
+                              gpointer data);
   static void watcherVanished(GDBusConnection*, const gchar*, gpointer data);
 };
 

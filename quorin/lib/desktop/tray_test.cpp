@@ -53,7 +53,11 @@ class TrayTest : public DesktopTest {
 const std::vector<TrayMenuItem> kMenu = {
     {"open", "_Ouvrir la fenêtre", true, false, {}},
     {"", "", true, true, {}},
-    {"", "Plus", true, false, {{"about", "À propos", true, false, {}}, {"sync", "Synchroniser", false, false, {}}}},
+    {"",
+     "Plus",
+     true,
+     false,
+     {{"about", "À propos", true, false, {}}, {"sync", "Synchroniser", false, false, {}}}},
     {"quit", "Quitter", true, false, {}},
 };
 

@@ -28,7 +28,8 @@ void Manager::PushEvent(std::shared_ptr<messages::EventData> event) {
   if (event) incoming_events_.Push({std::move(event), nullptr});
 }
 
-Error Manager::addEventListener(const std::string& name, interfaces::EventCallback callback, std::size_t count) {
+Error Manager::addEventListener(const std::string& name, interfaces::EventCallback callback,
+                                std::size_t count) {
   if (!callback) return Error("nil callback bassed to addEventListener");
   auto record = std::make_shared<eventListener>(eventListener{std::move(callback), count, false});
   std::lock_guard lock(mu_);
@@ -40,7 +41,8 @@ void Manager::On(const std::string& name, interfaces::EventCallback callback) {
   if (auto err = addEventListener(name, std::move(callback), 0)) log_->Error(err.message());
 }
 
-void Manager::OnMultiple(const std::string& name, interfaces::EventCallback callback, std::size_t count) {
+void Manager::OnMultiple(const std::string& name, interfaces::EventCallback callback,
+                         std::size_t count) {
   if (auto err = addEventListener(name, std::move(callback), count)) log_->Error(err.message());
 }
 

@@ -45,10 +45,12 @@ class Manager : public interfaces::EventManager {
 
   // Any task. A missing callback is logged at error level and subscribes nothing.
   void On(const std::string& name, interfaces::EventCallback callback) override;
-  void OnMultiple(const std::string& name, interfaces::EventCallback callback, std::size_t count) override;
+  void OnMultiple(const std::string& name, interfaces::EventCallback callback,
+                  std::size_t count) override;
   void Once(const std::string& name, interfaces::EventCallback callback) override;
   // The common body of the three: "nil callback bassed to addEventListener" without a callback.
-  Error addEventListener(const std::string& name, interfaces::EventCallback callback, std::size_t count);
+  Error addEventListener(const std::string& name, interfaces::EventCallback callback,
+                         std::size_t count);
 
   // Waits until the worker has ended; events still queued then are never delivered.
   void Shutdown() override;
@@ -60,7 +62,8 @@ class Manager : public interfaces::EventManager {
 
  private:
   void worker();
-  void deliver(const std::shared_ptr<messages::EventData>& event, std::shared_ptr<void> answerTicket);
+  void deliver(const std::shared_ptr<messages::EventData>& event,
+               std::shared_ptr<void> answerTicket);
 
   struct QueuedEvent {
     std::shared_ptr<messages::EventData> event;

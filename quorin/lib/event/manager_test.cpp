@@ -84,7 +84,8 @@ TEST_F(HubTest, ListenerCountsOverThreeEvents) {
   EXPECT_EQ(calls.Of("once"), (std::vector<List>{{0}}));
   // Each call runs on a task of its own, so they may finish in any order.
   auto two = calls.Of("two");
-  std::ranges::sort(two, [](const List& a, const List& b) { return a[0].as_int() < b[0].as_int(); });
+  std::ranges::sort(two,
+                    [](const List& a, const List& b) { return a[0].as_int() < b[0].as_int(); });
   EXPECT_EQ(two, (std::vector<List>{{0}, {1}}));
   EXPECT_EQ(calls.Of("zero").size(), 3u);
   EXPECT_EQ(calls.Of("on").size(), 3u);
@@ -93,9 +94,12 @@ TEST_F(HubTest, ListenerCountsOverThreeEvents) {
   ASSERT_TRUE(records.has_value());
   ASSERT_EQ(records->size(), 4u);
   const std::vector<std::pair<std::size_t, bool>> states = {
-      {(*records)[0].counter, (*records)[0].expired}, {(*records)[1].counter, (*records)[1].expired},
-      {(*records)[2].counter, (*records)[2].expired}, {(*records)[3].counter, (*records)[3].expired}};
-  EXPECT_EQ(states, (std::vector<std::pair<std::size_t, bool>>{{0, true}, {0, true}, {0, false}, {0, false}}));
+      {(*records)[0].counter, (*records)[0].expired},
+      {(*records)[1].counter, (*records)[1].expired},
+      {(*records)[2].counter, (*records)[2].expired},
+      {(*records)[3].counter, (*records)[3].expired}};
+  EXPECT_EQ(states, (std::vector<std::pair<std::size_t, bool>>{
+                        {0, true}, {0, true}, {0, false}, {0, false}}));
 }
 
 TEST_F(HubTest, ListenersGetTheDataValuesAsArguments) {
@@ -141,7 +145,8 @@ TEST_F(HubTest, MissingCallbackIsLoggedAndSubscribesNothing) {
   const std::string line = R"(level=error msg="[Events] nil callback bassed to addEventListener")";
   EXPECT_EQ(std::ranges::count(logs.lines(), line), 3);
   for (const char* name : {"a", "b", "c"}) EXPECT_EQ(hub->listenersFor(name), std::nullopt) << name;
-  EXPECT_EQ(hub->addEventListener("a", nullptr, 0).message(), "nil callback bassed to addEventListener");
+  EXPECT_EQ(hub->addEventListener("a", nullptr, 0).message(),
+            "nil callback bassed to addEventListener");
 }
 
 TEST_F(HubTest, RendererFailureIsLoggedAndListenersStillRun) {
@@ -161,7 +166,8 @@ TEST_F(HubTest, ThrowingListenerIsLoggedAndTheOthersAndLaterEventsGoOn) {
   hub->Emit("e");
   hub->Emit("e");
   ASSERT_TRUE(calls.WaitForTotal(2));
-  EXPECT_TRUE(logs.WaitForLine("level=error msg=\"[Events] listener of event 'e' threw: listener broke\""));
+  EXPECT_TRUE(
+      logs.WaitForLine("level=error msg=\"[Events] listener of event 'e' threw: listener broke\""));
   EXPECT_TRUE(logs.WaitForLine(
       "level=error msg=\"[Events] listener of event 'e' threw: an exception that is not a std::exception\""));
 }

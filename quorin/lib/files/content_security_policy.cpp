@@ -8,8 +8,10 @@ namespace quorin::files {
 namespace {
 
 std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+    text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+    text.remove_suffix(1);
   return text;
 }
 
@@ -64,7 +66,8 @@ std::string WithNonce(std::string_view policy, std::string_view nonce) {
     } else if (fallbackSources) {
       directives.push_back({kind, Allowing(*fallbackSources, source)});
     }
-    if (Directive* elem = find(std::string(kind) + "-elem")) elem->sources = Allowing(elem->sources, source);
+    if (Directive* elem = find(std::string(kind) + "-elem"))
+      elem->sources = Allowing(elem->sources, source);
   }
   std::string out;
   for (const auto& d : directives) {

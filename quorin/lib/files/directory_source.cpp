@@ -25,7 +25,7 @@ class DirectorySource final : public FileSource {
     if (root.empty()) return std::nullopt;
     const std::string real = RealPath(root + "/" + std::string(file));
     if (real.empty() || !real.starts_with(root + "/")) return std::nullopt;
-    struct stat info{};
+    struct stat info {};
     if (stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     std::ifstream in(real, std::ios::binary);
     if (!in) return std::nullopt;

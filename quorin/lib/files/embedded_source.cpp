@@ -12,8 +12,8 @@ class EmbeddedSource final : public FileSource {
 
   std::optional<FileBytes> Find(std::string_view file) const override {
     const EmbeddedFile* end = folder_.files + folder_.count;
-    const EmbeddedFile* found =
-        std::lower_bound(folder_.files, end, file, [](const EmbeddedFile& entry, std::string_view key) {
+    const EmbeddedFile* found = std::lower_bound(
+        folder_.files, end, file, [](const EmbeddedFile& entry, std::string_view key) {
           return std::string_view(entry.path) < key;
         });
     if (found == end || std::string_view(found->path) != file) return std::nullopt;

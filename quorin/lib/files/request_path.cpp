@@ -14,7 +14,8 @@ int HexValue(char c) {
 
 std::expected<std::string, Error> FileOfRequestPath(std::string_view path) {
   path = path.substr(0, path.find_first_of("?#"));
-  if (path.empty() || path.front() != '/') return std::unexpected(Error("the path is not absolute"));
+  if (path.empty() || path.front() != '/')
+    return std::unexpected(Error("the path is not absolute"));
 
   // Decoded before the segments are looked at, so that "%2e%2e" and "%2f" count as what they say.
   std::string decoded;
@@ -30,7 +31,8 @@ std::expected<std::string, Error> FileOfRequestPath(std::string_view path) {
     decoded += static_cast<char>(high * 16 + low);
     i += 2;
   }
-  if (decoded.find('\0') != std::string::npos) return std::unexpected(Error("the path holds a NUL"));
+  if (decoded.find('\0') != std::string::npos)
+    return std::unexpected(Error("the path holds a NUL"));
   if (decoded.find('\\') != std::string::npos) {
     return std::unexpected(Error("the path holds a backslash"));
   }

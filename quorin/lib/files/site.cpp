@@ -39,7 +39,8 @@ SiteAnswer Site::Answer(const SiteRequest& request) const {
     auto file = FileOfRequestPath(request.path);
     if (!file) return Page(400, "Bad Request", file.error().message());
     auto bytes = source_->Find(*file);
-    if (!bytes && options_.historyFallback && request.accept.find("text/html") != std::string_view::npos) {
+    if (!bytes && options_.historyFallback &&
+        request.accept.find("text/html") != std::string_view::npos) {
       *file = "index.html";
       bytes = source_->Find(*file);
     }
@@ -84,7 +85,8 @@ SiteAnswer Site::Answer(const SiteRequest& request) const {
 
 std::shared_ptr<const Site> NewSite(const std::string& directory, const EmbeddedFolder* embedded,
                                     SiteOptions options) {
-  if (!directory.empty()) return std::make_shared<Site>(NewDirectorySource(directory), std::move(options));
+  if (!directory.empty())
+    return std::make_shared<Site>(NewDirectorySource(directory), std::move(options));
   if (embedded) return std::make_shared<Site>(NewEmbeddedSource(*embedded), std::move(options));
   return nullptr;
 }

@@ -23,8 +23,8 @@ struct SiteOptions {
 
 struct SiteRequest {
   std::string_view method = "GET";
-  std::string_view path = {};  // as sent: percent-encoded, query and fragment allowed
-  std::string_view range = {};  // the Range header; empty when absent
+  std::string_view path = {};    // as sent: percent-encoded, query and fragment allowed
+  std::string_view range = {};   // the Range header; empty when absent
   std::string_view accept = {};  // the Accept header; empty when absent
 };
 

@@ -15,7 +15,7 @@ namespace quorin::interfaces {
 struct PageFolder {
   std::string directory;                            // on disk; wins over the embedded one
   const files::EmbeddedFolder* embedded = nullptr;  // quorin_embed_assets
-  bool historyFallback = false;  // a page address without a file gets index.html
+  bool historyFallback = false;                     // a page address without a file gets index.html
   std::string contentSecurityPolicy;
 
   bool given() const { return !directory.empty() || embedded != nullptr; }

@@ -24,7 +24,7 @@ struct MenuItem {
   // joined by "+" to a key; empty: none.
   std::string Accelerator = {};
   Kind Type = Kind::Normal;
-  bool Checked = false;  // a check item's state when the menu is set
+  bool Checked = false;              // a check item's state when the menu is set
   std::vector<MenuItem> Items = {};  // not empty: this entry opens a submenu
 
   static MenuItem Separator() { return {.Type = Kind::Separator}; }

@@ -21,8 +21,8 @@ Error processCallData(ipcMessage& message) {
   return {};
 }
 
-void runCall(const std::shared_ptr<logger::CustomLogger>& log,
-             interfaces::BindingManager* bindings, const std::shared_ptr<ipcMessage>& message) {
+void runCall(const std::shared_ptr<logger::CustomLogger>& log, interfaces::BindingManager* bindings,
+             const std::shared_ptr<ipcMessage>& message) {
   // The registry takes the argument text, which it lets go of once it is decoded: nothing reads
   // the message's record after the call has started.
   auto& call = *std::get<std::shared_ptr<messages::CallData>>(message->Payload);

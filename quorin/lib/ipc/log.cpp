@@ -24,12 +24,13 @@ Error processLogData(ipcMessage& message) {
 void writePageLog(const messages::LogData& data) {
   using logger::Level;
   static const std::unordered_map<std::string, Level> kLevels = {
-      {"info", Level::Info}, {"debug", Level::Debug}, {"warning", Level::Warning},
+      {"info", Level::Info},   {"debug", Level::Debug}, {"warning", Level::Warning},
       {"error", Level::Error}, {"fatal", Level::Fatal},
   };
   const auto level = kLevels.find(data.Level);
   if (level == kLevels.end()) {
-    logger::ErrorFields("Invalid log level sent", {{"level", data.Level}, {"message", data.Message}});
+    logger::ErrorFields("Invalid log level sent",
+                        {{"level", data.Level}, {"message", data.Message}});
     return;
   }
   logger::Write(level->second, data.Message);  // "fatal" ends the process here

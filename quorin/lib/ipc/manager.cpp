@@ -143,9 +143,9 @@ std::function<void()> Manager::processMessage(const std::shared_ptr<ipcMessage>&
     writePageLog(**log);
   } else if (auto call = std::get_if<std::shared_ptr<messages::CallData>>(&message->Payload)) {
     if (log_->DebugEnabled()) {
-      log_->DebugFields("Processing call", {{"1D", message->ID},
-                                            {"bindingName", (*call)->BindingName},
-                                            {"data", (*call)->Data}});
+      log_->DebugFields(
+          "Processing call",
+          {{"1D", message->ID}, {"bindingName", (*call)->BindingName}, {"data", (*call)->Data}});
     }
     start = [log = log_, bindings = binding_manager_, message] { runCall(log, bindings, message); };
   } else if (auto event = std::get_if<std::shared_ptr<messages::EventData>>(&message->Payload)) {

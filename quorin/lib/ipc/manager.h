@@ -82,8 +82,8 @@ std::unique_ptr<Manager> NewManager();
 // A call task: asks the registry, logs the outcome and answers the page. Its task holds what it
 // needs, so it may outlive the dispatcher; taken by reference, since the logger is shared by every
 // call at once and each copy would bounce its count between the CPUs running them.
-void runCall(const std::shared_ptr<logger::CustomLogger>& log,
-             interfaces::BindingManager* bindings, const std::shared_ptr<ipcMessage>& message);
+void runCall(const std::shared_ptr<logger::CustomLogger>& log, interfaces::BindingManager* bindings,
+             const std::shared_ptr<ipcMessage>& message);
 
 // Writes a page log message at its level, without prefix; an unknown level is reported instead.
 // "fatal" ends the process.

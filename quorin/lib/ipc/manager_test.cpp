@@ -38,7 +38,8 @@ using testing::LogCapture;
 
 std::string HexDecode(const std::string& hex) {
   std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   return out;
 }
 
@@ -55,14 +56,16 @@ class DispatcherTest : public ::testing::Test {
     events.reset();
     // Call tasks are not waited for by the dispatcher; wait here so that none outlives the test's
     // fakes or logs into the next test.
-    const auto started = logs.LinesStartingWith(R"(level=debug msg="[IPC] Processing call")").size();
+    const auto started =
+        logs.LinesStartingWith(R"(level=debug msg="[IPC] Processing call")").size();
     EXPECT_TRUE(logs.WaitForCount(R"(level=debug msg="[IPC] Finished processing call")", started));
   }
 
   LogCapture logs;
-  std::function<interfaces::CallResult(const messages::CallData&)> answer = [](const messages::CallData&) {
-    return interfaces::CallResult{Value("Hello World!"), Error()};
-  };
+  std::function<interfaces::CallResult(const messages::CallData&)> answer =
+      [](const messages::CallData&) {
+        return interfaces::CallResult{Value("Hello World!"), Error()};
+      };
   testing::FakeRenderer renderer;
   testing::FakeBindingManager bindings{
       [this](const messages::CallData& call) { return answer(call); }};
@@ -73,11 +76,13 @@ class DispatcherTest : public ::testing::Test {
 
 TEST_F(DispatcherTest, WorkedExampleResponseText) {
   Start();
-  ipc->Dispatch(R"({"type":"call","callbackID":"greet-42","payload":{"bindingName":"main.basic","data":"[]"}})",
-                sink.Callback());
+  ipc->Dispatch(
+      R"({"type":"call","callbackID":"greet-42","payload":{"bindingName":"main.basic","data":"[]"}})",
+      sink.Callback());
   ASSERT_TRUE(sink.WaitForResponses(1));
-  EXPECT_EQ(sink.responses()[0],
-            "7b2263616c6c6261636b6964223a2267726565742d3432222c2264617461223a2248656c6c6f20576f726c6421227d");
+  EXPECT_EQ(
+      sink.responses()[0],
+      "7b2263616c6c6261636b6964223a2267726565742d3432222c2264617461223a2248656c6c6f20576f726c6421227d");
   ASSERT_EQ(bindings.calls().size(), 1u);
   EXPECT_EQ(bindings.calls()[0].BindingName, "main.basic");
   EXPECT_EQ(bindings.calls()[0].Data, "[]");
@@ -108,14 +113,18 @@ TEST_F(DispatcherTest, ResponseForEachCallOutcome) {
       {"null result is written", {Value(), Error()}, R"({"callbackid":"c","data":null})"},
       {"error", {std::nullopt, Error("no")}, R"({"callbackid":"c","error":"no"})"},
       // The page takes a response without error text for a success.
-      {"empty error message has a fixed text", {std::nullopt, Error("")},
+      {"empty error message has a fixed text",
+       {std::nullopt, Error("")},
        R"({"callbackid":"c","error":"the call failed with an empty error message"})"},
-      {"result without JSON form rejects the call", {Value(std::nan("")), Error()},
+      {"result without JSON form rejects the call",
+       {Value(std::nan("")), Error()},
        R"({"callbackid":"c","error":"json: unsupported value: NaN"})"},
-      {"nested infinity too", {Value(List{1, Map{{"x", -HUGE_VAL}}}), Error()},
+      {"nested infinity too",
+       {Value(List{1, Map{{"x", -HUGE_VAL}}}), Error()},
        R"({"callbackid":"c","error":"json: unsupported value: -Inf"})"},
       {"error wins over a result", {Value(1), Error("bad")}, R"({"callbackid":"c","error":"bad"})"},
-      {"composite result, escaped", {Value(Map{{"b", List{1.5, true}}, {"a", "<&>"}}), Error()},
+      {"composite result, escaped",
+       {Value(Map{{"b", List{1.5, true}}, {"a", "<&>"}}), Error()},
        R"({"callbackid":"c","data":{"a":"\u003c\u0026\u003e","b":[1.5,true]}})"},
   };
   std::size_t index = 0;
@@ -125,7 +134,8 @@ TEST_F(DispatcherTest, ResponseForEachCallOutcome) {
   for (; index < std::size(cases); ++index) {
     SCOPED_TRACE(cases[index].name);
     testing::ResponseSink one;
-    ipc->Dispatch(R"({"type":"call","callbackID":"c","payload":{"bindingName":"main.f"}})", one.Callback());
+    ipc->Dispatch(R"({"type":"call","callbackID":"c","payload":{"bindingName":"main.f"}})",
+                  one.Callback());
     ASSERT_TRUE(one.WaitForResponses(1));
     EXPECT_EQ(HexDecode(one.responses()[0]), cases[index].want);
   }
@@ -138,8 +148,9 @@ TEST_F(DispatcherTest, ResponseForEachCallOutcome) {
 
 TEST_F(DispatcherTest, CallLogLinesShareTheMessageID) {
   Start();
-  ipc->Dispatch(R"({"type":"call","callbackID":"greet-42","payload":{"bindingName":"main.basic","data":"[]"}})",
-                sink.Callback());
+  ipc->Dispatch(
+      R"({"type":"call","callbackID":"greet-42","payload":{"bindingName":"main.basic","data":"[]"}})",
+      sink.Callback());
   ASSERT_TRUE(logs.WaitForLine(R"(level=debug msg="[IPC] Finished processing call" 1D=1)"));
   ASSERT_TRUE(logs.WaitForLine(R"(level=debug msg="[IPC] Finished processing message" 1D=1)"));
   const auto lines = logs.LinesStartingWith("level=debug msg=\"[IPC]");
@@ -173,19 +184,24 @@ TEST_F(DispatcherTest, RejectedMessagesAreLoggedAndDropped) {
   } cases[] = {
       {"not json", "invalid character 'o' in literal null (expecting 'u')"},
       {"", "unexpected end of JSON input"},
-      {R"({"type":"log","payload":{"level":"info","message":"hi"}} x)", "invalid character 'x' after top-level value"},
+      {R"({"type":"log","payload":{"level":"info","message":"hi"}} x)",
+       "invalid character 'x' after top-level value"},
       // The reader's tokenizer stops at a NUL: what follows must still count. (The error as the
       // log line quotes it, its backslash doubled.)
       {std::string(R"({"type":"log","payload":{"level":"info","message":"hi"}})") + '\0' + "x",
        R"(invalid character '\\x00' after top-level value)"},
       {"[1]", "json: cannot unmarshal array into value of type ipcMessage"},
-      {R"({"type":"Call","callbackID":"c","payload":{"bindingName":"main.basic"}})", "unknown message type: Call"},
+      {R"({"type":"Call","callbackID":"c","payload":{"bindingName":"main.basic"}})",
+       "unknown message type: Call"},
       {R"({"callbackID":"c","payload":{}})", "unknown message type: "},
-      {R"({"type":1,"payload":{}})", "json: cannot unmarshal number into field ipcMessage.type of type string"},
+      {R"({"type":1,"payload":{}})",
+       "json: cannot unmarshal number into field ipcMessage.type of type string"},
       {R"({"type":"call","callbackID":7,"payload":{"bindingName":"main.basic"}})",
        "json: cannot unmarshal number into field ipcMessage.callbackID of type string"},
-      {R"({"type":"call","callbackID":"c","payload":{"data":"[]"}})", "bindingName not given in call", true},
-      {R"({"type":"call","callbackID":"c","payload":{"bindingName":null}})", "bindingName not given in call", true},
+      {R"({"type":"call","callbackID":"c","payload":{"data":"[]"}})",
+       "bindingName not given in call", true},
+      {R"({"type":"call","callbackID":"c","payload":{"bindingName":null}})",
+       "bindingName not given in call", true},
       {R"({"type":"call","callbackID":"c","payload":{"bindingName":3}})",
        "json: cannot unmarshal number into payload member bindingName of type string", true},
       {R"({"type":"call","callbackID":"c","payload":{"bindingName":"main.basic","data":[]}})",
@@ -194,8 +210,10 @@ TEST_F(DispatcherTest, RejectedMessagesAreLoggedAndDropped) {
       {R"({"type":"call","callbackID":"c","payload":"main.basic"})",
        "json: cannot unmarshal string into payload of type object", true},
       {R"({"type":"call","payload":{"data":"[]"}})", "bindingName not given in call"},
-      {R"({"type":"call","callbackID":"","payload":{"data":"[]"}})", "bindingName not given in call"},
-      {R"({"type":"call","callbackID":"c","payload":{"data":"[]"},"x":)", "unexpected end of JSON input"},
+      {R"({"type":"call","callbackID":"","payload":{"data":"[]"}})",
+       "bindingName not given in call"},
+      {R"({"type":"call","callbackID":"c","payload":{"data":"[]"},"x":)",
+       "unexpected end of JSON input"},
       {R"({"type":"event","payload":{"name":"e","data":"{}"}})",
        "json: cannot unmarshal object into value of type []interface {}"},
       {R"({"type":"event","payload":{"name":"e","data":"[1,"}})", "unexpected end of JSON input"},
@@ -208,36 +226,44 @@ TEST_F(DispatcherTest, RejectedMessagesAreLoggedAndDropped) {
   Start();
   for (const auto& c : cases) ipc->Dispatch(c.text, sink.Callback());
   // A message after them all: once it is through, anything queued by mistake would be too.
-  ipc->Dispatch(R"({"type":"log","payload":{"level":"info","message":"sentinel"}})", sink.Callback());
+  ipc->Dispatch(R"({"type":"log","payload":{"level":"info","message":"sentinel"}})",
+                sink.Callback());
   ASSERT_TRUE(logs.WaitForLine("level=info msg=sentinel"));
 
-  const auto rejected = logs.LinesStartingWith(R"(level=error msg="[IPC] Could not understand incoming message! ")");
+  const auto rejected =
+      logs.LinesStartingWith(R"(level=error msg="[IPC] Could not understand incoming message! ")");
   ASSERT_EQ(rejected.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].text);
-    EXPECT_TRUE(rejected[i].starts_with(std::string(R"(level=error msg="[IPC] Could not understand incoming message! " error=")") +
-                                        cases[i].error + "\" message="))
+    EXPECT_TRUE(rejected[i].starts_with(
+        std::string(R"(level=error msg="[IPC] Could not understand incoming message! " error=")") +
+        cases[i].error + "\" message="))
         << rejected[i];
   }
-  EXPECT_EQ(rejected[0],
-            R"x(level=error msg="[IPC] Could not understand incoming message! " error="invalid character 'o' in literal null (expecting 'u')" message="not json")x");
+  EXPECT_EQ(
+      rejected[0],
+      R"x(level=error msg="[IPC] Could not understand incoming message! " error="invalid character 'o' in literal null (expecting 'u')" message="not json")x");
   std::vector<std::string> answers;
   for (const auto& c : cases) {
-    if (c.answered) answers.push_back(std::string(R"({"callbackid":"c","error":")") + c.error + "\"}");
+    if (c.answered)
+      answers.push_back(std::string(R"({"callbackid":"c","error":")") + c.error + "\"}");
   }
   std::vector<std::string> responses;
   for (const auto& r : sink.responses()) responses.push_back(HexDecode(r));
   EXPECT_EQ(responses, answers);
   EXPECT_TRUE(bindings.calls().empty());
   EXPECT_TRUE(renderer.events().empty());
-  EXPECT_TRUE(logs.LinesStartingWith("level=debug msg=\"[IPC] Message received\" payload=").size() == 1);
+  EXPECT_TRUE(
+      logs.LinesStartingWith("level=debug msg=\"[IPC] Message received\" payload=").size() == 1);
 }
 
 TEST_F(DispatcherTest, TopLevelKeysIgnoreCasePayloadMembersDoNot) {
   Start();
   ipc->Dispatch(R"({"TYPE":"log","Payload":{"level":"info","message":"hi"}})", sink.Callback());
-  ipc->Dispatch(R"({"Type":"call","CALLBACKID":"x-1","payload":{"bindingName":"main.basic"}})", sink.Callback());
-  ipc->Dispatch(R"({"type":"call","callbackID":"x-2","payload":{"BindingName":"main.basic"}})", sink.Callback());
+  ipc->Dispatch(R"({"Type":"call","CALLBACKID":"x-1","payload":{"bindingName":"main.basic"}})",
+                sink.Callback());
+  ipc->Dispatch(R"({"type":"call","callbackID":"x-2","payload":{"BindingName":"main.basic"}})",
+                sink.Callback());
   ASSERT_TRUE(logs.WaitForLine("level=info msg=hi"));
   ASSERT_TRUE(sink.WaitForResponses(2));
   std::vector<std::string> responses;
@@ -246,7 +272,11 @@ TEST_F(DispatcherTest, TopLevelKeysIgnoreCasePayloadMembersDoNot) {
   EXPECT_EQ(responses, (std::vector<std::string>{
                            R"({"callbackid":"x-1","data":"Hello World!"})",
                            R"({"callbackid":"x-2","error":"bindingName not given in call"})"}));
-  EXPECT_EQ(logs.LinesStartingWith(R"(level=error msg="[IPC] Could not understand incoming message! " error="bindingName not given in call")").size(), 1u);
+  EXPECT_EQ(
+      logs.LinesStartingWith(
+              R"(level=error msg="[IPC] Could not understand incoming message! " error="bindingName not given in call")")
+          .size(),
+      1u);
 }
 
 TEST_F(DispatcherTest, PageLogLevels) {
@@ -265,16 +295,19 @@ TEST_F(DispatcherTest, PageLogLevels) {
   Start();
   for (const auto& c : cases) {
     const std::string level = c.level;
-    const std::string text = level == "debug" || level == "info" || level == "warning" || level == "error"
-                                 ? std::string(1, level[0])
-                                 : "m";
-    ipc->Dispatch(R"({"type":"log","payload":{"level":")" + level + R"(","message":")" + text + R"("}})",
-                  sink.Callback());
+    const std::string text =
+        level == "debug" || level == "info" || level == "warning" || level == "error"
+            ? std::string(1, level[0])
+            : "m";
+    ipc->Dispatch(
+        R"({"type":"log","payload":{"level":")" + level + R"(","message":")" + text + R"("}})",
+        sink.Callback());
   }
   ASSERT_TRUE(logs.WaitForLine(R"(level=debug msg="[IPC] Finished processing message" 1D=7)"));
   std::vector<std::string> page_lines;
   for (const auto& line : logs.lines())
-    if (line.find("[IPC]") == std::string::npos && line.find("[Events]") == std::string::npos) page_lines.push_back(line);
+    if (line.find("[IPC]") == std::string::npos && line.find("[Events]") == std::string::npos)
+      page_lines.push_back(line);
   std::vector<std::string> want;
   for (const auto& c : cases) want.push_back(c.want);
   EXPECT_EQ(page_lines, want);
@@ -286,7 +319,9 @@ TEST_F(DispatcherTest, FatalPageLogEndsTheProcess) {
   EXPECT_EXIT(
       {
         logger::Output output;
-        output.write = [](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stderr); };
+        output.write = [](std::string_view line) {
+          std::fwrite(line.data(), 1, line.size(), stderr);
+        };
         output.is_terminal = [] { return false; };
         logger::SetOutputForTesting(output);
         Start();
@@ -306,7 +341,8 @@ TEST_F(DispatcherTest, PageEventsReachTheHub) {
     cv.notify_all();
   });
   Start();
-  ipc->Dispatch(R"({"type":"event","payload":{"name":"clicked","data":"[1,\"two\"]"}})", sink.Callback());
+  ipc->Dispatch(R"({"type":"event","payload":{"name":"clicked","data":"[1,\"two\"]"}})",
+                sink.Callback());
   ipc->Dispatch(R"({"type":"event","payload":{"name":"empty","data":"null"}})", sink.Callback());
   ASSERT_TRUE(testing::WaitFor(mu, cv, [&] { return received.has_value(); }));
   EXPECT_EQ(*received, (List{1.0, "two"}));
@@ -316,8 +352,9 @@ TEST_F(DispatcherTest, PageEventsReachTheHub) {
   EXPECT_EQ(renderer.events()[1].Data, Value(List{}));
   EXPECT_TRUE(logs.WaitForLine(R"(level=debug msg="[IPC] Finished processing event" name=empty)"));
   EXPECT_EQ(logs.LinesStartingWith(R"(level=debug msg="[IPC] Processing event")"),
-            (std::vector<std::string>{R"(level=debug msg="[IPC] Processing event" data="[1 two]" name=clicked)",
-                                      R"(level=debug msg="[IPC] Processing event" data="[]" name=empty)"}));
+            (std::vector<std::string>{
+                R"(level=debug msg="[IPC] Processing event" data="[1 two]" name=clicked)",
+                R"(level=debug msg="[IPC] Processing event" data="[]" name=empty)"}));
   EXPECT_TRUE(sink.responses().empty());
 }
 
@@ -358,12 +395,14 @@ TEST_F(DispatcherTest, EventsACallEmitsGoBeforeItsAnswer) {
     };
   };
   Start();
-  ipc->Dispatch(R"({"type":"call","callbackID":"a","payload":{"bindingName":"main.emits","data":"[]"}})",
-                answered("answer emits"));
+  ipc->Dispatch(
+      R"({"type":"call","callbackID":"a","payload":{"bindingName":"main.emits","data":"[]"}})",
+      answered("answer emits"));
   ASSERT_TRUE(testing::WaitFor(mu, cv, [&] { return order.size() == 3; }));
   // The other task's event waits for the answer here, so the fence must not wait for it.
-  ipc->Dispatch(R"({"type":"call","callbackID":"b","payload":{"bindingName":"main.other","data":"[]"}})",
-                answered("answer other"));
+  ipc->Dispatch(
+      R"({"type":"call","callbackID":"b","payload":{"bindingName":"main.other","data":"[]"}})",
+      answered("answer other"));
   ASSERT_TRUE(testing::WaitFor(mu, cv, [&] { return order.size() == 4; }));
   elsewhere_may_go = true;
   ASSERT_TRUE(testing::WaitFor(mu, cv, [&] { return order.size() == 5; }));
@@ -383,8 +422,10 @@ TEST_F(DispatcherTest, SlowCallDoesNotHoldUpTheNextOne) {
     return interfaces::CallResult{Value(call.BindingName), Error()};
   };
   Start();
-  ipc->Dispatch(R"({"type":"call","callbackID":"s","payload":{"bindingName":"main.slow"}})", sink.Callback());
-  ipc->Dispatch(R"({"type":"call","callbackID":"f","payload":{"bindingName":"main.fast"}})", sink.Callback());
+  ipc->Dispatch(R"({"type":"call","callbackID":"s","payload":{"bindingName":"main.slow"}})",
+                sink.Callback());
+  ipc->Dispatch(R"({"type":"call","callbackID":"f","payload":{"bindingName":"main.fast"}})",
+                sink.Callback());
   ASSERT_TRUE(sink.WaitForResponses(1));
   EXPECT_EQ(HexDecode(sink.responses()[0]), R"({"callbackid":"f","data":"main.fast"})");
   {
@@ -471,7 +512,8 @@ TEST_F(DispatcherTest, ACallWaitsForTheMessagesBeforeIt) {
   });
   // Not an ASSERT: returning with the sender still held in the hub would end the test run.
   EXPECT_TRUE(gate.WaitUntilEntered());
-  ipc->Dispatch(R"({"type":"call","callbackID":"c","payload":{"bindingName":"main.basic"}})", sink.Callback());
+  ipc->Dispatch(R"({"type":"call","callbackID":"c","payload":{"bindingName":"main.basic"}})",
+                sink.Callback());
   EXPECT_FALSE(sink.WaitForResponses(1, 200ms));
   EXPECT_TRUE(bindings.calls().empty());
   gate.Open();
@@ -505,8 +547,10 @@ TEST_F(DispatcherTest, ShutdownStopsTheWorkerFirst) {
   ASSERT_NE(called, lines.end());
   ASSERT_NE(stopping, lines.end());
   EXPECT_LT(called, stopping);
-  EXPECT_NE(std::ranges::find(lines, R"(level=debug msg="[IPC] Waiting of main loop shutdown")"), lines.end());
-  ipc->Dispatch(R"({"type":"call","callbackID":"late","payload":{"bindingName":"main.basic"}})", sink.Callback());
+  EXPECT_NE(std::ranges::find(lines, R"(level=debug msg="[IPC] Waiting of main loop shutdown")"),
+            lines.end());
+  ipc->Dispatch(R"({"type":"call","callbackID":"late","payload":{"bindingName":"main.basic"}})",
+                sink.Callback());
   ipc->Dispatch(R"({"type":"log","payload":{"level":"info","message":"late"}})", sink.Callback());
   EXPECT_FALSE(sink.WaitForResponses(1, 200ms));
   EXPECT_TRUE(bindings.calls().empty());
@@ -525,9 +569,12 @@ TEST(SendResponseTest, ResponseWithoutJSONFormIsAnsweredWithTheEncodersText) {
   Error err = responder(newSuccessResponse("c", Value(Opaque{"func()"})));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(err.message(), "json: unsupported type: func()");
-  EXPECT_EQ(sent, std::vector<std::string>{R"x({"callbackid":"c","error":"json: unsupported type: func()"})x"});
-  EXPECT_EQ(logs.lines(), std::vector<std::string>{
-      R"x(level=error msg="[IPC] Could not send the result of a call" callbackid=c error="json: unsupported type: func()")x"});
+  EXPECT_EQ(sent, std::vector<std::string>{
+                      R"x({"callbackid":"c","error":"json: unsupported type: func()"})x"});
+  EXPECT_EQ(
+      logs.lines(),
+      std::vector<std::string>{
+          R"x(level=error msg="[IPC] Could not send the result of a call" callbackid=c error="json: unsupported type: func()")x"});
 }
 
 TEST(SendResponseTest, CallbackErrorIsReturned) {
@@ -543,7 +590,8 @@ TEST(MessageTest, ReturningNeedsACallbackID) {
     ++sent;
     return Error();
   };
-  EXPECT_EQ(message.ReturnError("x").message(), "attempted to return error to message with no Callback ID");
+  EXPECT_EQ(message.ReturnError("x").message(),
+            "attempted to return error to message with no Callback ID");
   EXPECT_TRUE(message.ReturnSuccess(Value(1)));
   EXPECT_EQ(sent, 0);
   message.CallbackID = "id";

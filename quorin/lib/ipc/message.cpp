@@ -18,7 +18,8 @@ namespace {
 bool EqualFold(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   }
   return true;
@@ -101,8 +102,8 @@ std::expected<std::optional<std::string>, Error> TextMember(Map& payload, const 
 
 Error ipcMessage::ReturnError(const std::string& message) const {
   if (!hasCallbackID()) return Error("attempted to return error to message with no Callback ID");
-  return sendResponse(
-      newErrorResponse(CallbackID, message.empty() ? "the call failed with an empty error message" : message));
+  return sendResponse(newErrorResponse(
+      CallbackID, message.empty() ? "the call failed with an empty error message" : message));
 }
 
 Error ipcMessage::ReturnSuccess(std::optional<Value> data) const {
@@ -129,7 +130,8 @@ std::expected<std::shared_ptr<ipcMessage>, Error> parseMessage(std::string_view 
   }
   Map& object = decoded->as_map();
   if (auto err = ReadTextField(object, "type", result->Type)) return std::unexpected(err);
-  if (auto err = ReadTextField(object, "callbackID", result->CallbackID)) return std::unexpected(err);
+  if (auto err = ReadTextField(object, "callbackID", result->CallbackID))
+    return std::unexpected(err);
   // The decoded text is ours alone: its payload (possibly large) moves rather than copies.
   if (Value* payload = FindKey(object, "payload")) result->Payload = std::move(*payload);
   return result;

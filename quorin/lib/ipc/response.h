@@ -12,9 +12,9 @@
 namespace quorin::ipc {
 
 struct ipcResponse {
-  std::string CallbackID;    // "callbackid", always written
-  std::string ErrorMessage;  // "error", left out when empty
-  std::optional<Value> Data; // "data", left out when absent
+  std::string CallbackID;     // "callbackid", always written
+  std::string ErrorMessage;   // "error", left out when empty
+  std::optional<Value> Data;  // "data", left out when absent
 
   // The compact JSON {"callbackid":..,"error":..,"data":..} in lower-case hexadecimal, so that the
   // text can go into a quoted script string or a socket frame unchanged. Fails (with an empty text)

@@ -34,24 +34,24 @@ std::shared_ptr<CustomLogger> NewCustomLogger(std::string_view name) {
 
 // Lines below the current level are not built at all. (Fatal and panic lines are always passed
 // on, below: they end the process or throw even when suppressed.)
-#define QUORIN_PLAIN(Method, level)                                  \
-  void CustomLogger::Method(std::string_view message) const {        \
-    if (!Enabled(level)) return;                                     \
-    Write(level, prefix_ + std::string(message));                    \
+#define QUORIN_PLAIN(Method, level)                           \
+  void CustomLogger::Method(std::string_view message) const { \
+    if (!Enabled(level)) return;                              \
+    Write(level, prefix_ + std::string(message));             \
   }
-#define QUORIN_FORMATTED(Method, level)                              \
-  void CustomLogger::Method(const char* format, ...) const {         \
-    if (!Enabled(level)) return;                                     \
-    va_list args;                                                    \
-    va_start(args, format);                                          \
-    std::string text = Format(prefix_, format, args);                \
-    va_end(args);                                                    \
-    Write(level, text);                                              \
+#define QUORIN_FORMATTED(Method, level)                      \
+  void CustomLogger::Method(const char* format, ...) const { \
+    if (!Enabled(level)) return;                             \
+    va_list args;                                            \
+    va_start(args, format);                                  \
+    std::string text = Format(prefix_, format, args);        \
+    va_end(args);                                            \
+    Write(level, text);                                      \
   }
-#define QUORIN_FIELDS(Method, level)                                                 \
-  void CustomLogger::Method(std::string_view message, const Fields& fields) const {  \
-    if (!Enabled(level)) return;                                                     \
-    Write(level, prefix_ + std::string(message), fields);                            \
+#define QUORIN_FIELDS(Method, level)                                                \
+  void CustomLogger::Method(std::string_view message, const Fields& fields) const { \
+    if (!Enabled(level)) return;                                                    \
+    Write(level, prefix_ + std::string(message), fields);                           \
   }
 
 QUORIN_PLAIN(Info, Level::Info)

@@ -81,8 +81,8 @@ void WriteLine(Level level, std::string_view message, const Fields& fields) {
     }
     const auto sorted = internal::PrepareFields(fields);
     if (*terminal) {
-      const auto elapsed = output.elapsed ? output.elapsed()
-                                          : std::chrono::steady_clock::now() - kProgramStart;
+      const auto elapsed =
+          output.elapsed ? output.elapsed() : std::chrono::steady_clock::now() - kProgramStart;
       line = internal::FormatColoured(level, message, sorted, elapsed);
     } else {
       const auto now = output.now ? output.now() : std::chrono::system_clock::now();

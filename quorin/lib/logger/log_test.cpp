@@ -83,24 +83,50 @@ struct LineCase {
 
 TEST_F(LoggerTest, PlainForm) {
   const std::vector<LineCase> cases = {
-      {"prefixed message is quoted", Level::Info, "[IPC] Starting", {},
+      {"prefixed message is quoted",
+       Level::Info,
+       "[IPC] Starting",
+       {},
        "time=\"2021-08-05T10:11:12Z\" level=info msg=\"[IPC] Starting\"\n"},
-      {"bare message is not quoted", Level::Error, "oops", {},
+      {"bare message is not quoted",
+       Level::Error,
+       "oops",
+       {},
        "time=\"2021-08-05T10:11:12Z\" level=error msg=oops\n"},
-      {"empty message is left out", Level::Warning, "", {{"k", "v"}},
+      {"empty message is left out",
+       Level::Warning,
+       "",
+       {{"k", "v"}},
        "time=\"2021-08-05T10:11:12Z\" level=warning k=v\n"},
-      {"fields in key order, clashing keys renamed", Level::Debug, "m",
+      {"fields in key order, clashing keys renamed",
+       Level::Debug,
+       "m",
        {{"zeta", 1}, {"level", "x"}, {"alpha", 2.5}, {"msg", "y"}, {"time", "z"}},
        "time=\"2021-08-05T10:11:12Z\" level=debug msg=m alpha=2.5 fields.level=x fields.msg=y "
        "fields.time=z zeta=1\n"},
-      {"value kinds", Level::Info, "v",
-       {{"nil", Value()}, {"err", Value(Error("bad thing"))}, {"list", List{1, "a"}},
-        {"map", Map{{"b", 2}, {"a", true}}}, {"empty", ""}, {"bare", "a-b.c/d@e^f_g+h9Z"}},
+      {"value kinds",
+       Level::Info,
+       "v",
+       {{"nil", Value()},
+        {"err", Value(Error("bad thing"))},
+        {"list", List{1, "a"}},
+        {"map", Map{{"b", 2}, {"a", true}}},
+        {"empty", ""},
+        {"bare", "a-b.c/d@e^f_g+h9Z"}},
        "time=\"2021-08-05T10:11:12Z\" level=info msg=v bare=a-b.c/d@e^f_g+h9Z empty= "
        "err=\"bad thing\" list=\"[1 a]\" map=\"map[a:true b:2]\" nil=\"<nil>\"\n"},
-      {"escapes", Level::Info, "a\"b\\c\nd\te\x01\x7f" "\xc3\xa9" "\xc2\xad" "\xff", {},
+      {"escapes",
+       Level::Info,
+       "a\"b\\c\nd\te\x01\x7f"
+       "\xc3\xa9"
+       "\xc2\xad"
+       "\xff",
+       {},
        "time=\"2021-08-05T10:11:12Z\" level=info msg=\"a\\\"b\\\\c\\nd\\te\\x01\\x7f\xc3\xa9\\u00ad\\xff\"\n"},
-      {"trailing line feed kept and escaped", Level::Info, "end\n", {},
+      {"trailing line feed kept and escaped",
+       Level::Info,
+       "end\n",
+       {},
        "time=\"2021-08-05T10:11:12Z\" level=info msg=\"end\\n\"\n"},
   };
   for (const auto& c : cases) {
@@ -115,22 +141,44 @@ TEST_F(LoggerTest, PlainForm) {
 TEST_F(LoggerTest, ColouredForm) {
   Use(true);
   const std::vector<LineCase> cases = {
-      {"info padded to 44", Level::Info, "[App] Starting", {},
+      {"info padded to 44",
+       Level::Info,
+       "[App] Starting",
+       {},
        "\x1b[36mINFO\x1b[0m[0003] [App] Starting                               \n"},
-      {"colours per level", Level::Error, "e", {},
+      {"colours per level",
+       Level::Error,
+       "e",
+       {},
        "\x1b[31mERRO\x1b[0m[0003] e                                            \n"},
-      {"warning", Level::Warning, "w", {},
+      {"warning",
+       Level::Warning,
+       "w",
+       {},
        "\x1b[33mWARN\x1b[0m[0003] w                                            \n"},
-      {"debug", Level::Debug, "d", {},
+      {"debug",
+       Level::Debug,
+       "d",
+       {},
        "\x1b[37mDEBU\x1b[0m[0003] d                                            \n"},
-      {"long message printed whole", Level::Info,
-       "0123456789012345678901234567890123456789012345678", {},
+      {"long message printed whole",
+       Level::Info,
+       "0123456789012345678901234567890123456789012345678",
+       {},
        "\x1b[36mINFO\x1b[0m[0003] 0123456789012345678901234567890123456789012345678 \n"},
-      {"one trailing line feed removed, message not quoted", Level::Info, "a \"b\"\n\n", {},
+      {"one trailing line feed removed, message not quoted",
+       Level::Info,
+       "a \"b\"\n\n",
+       {},
        "\x1b[36mINFO\x1b[0m[0003] a \"b\"\n                                       \n"},
-      {"padding counts characters", Level::Info, "caf\xc3\xa9", {},
+      {"padding counts characters",
+       Level::Info,
+       "caf\xc3\xa9",
+       {},
        "\x1b[36mINFO\x1b[0m[0003] caf\xc3\xa9                                         \n"},
-      {"fields coloured, sorted, values quoted", Level::Info, "m",
+      {"fields coloured, sorted, values quoted",
+       Level::Info,
+       "m",
        {{"b", "two words"}, {"a", 1}, {"level", "x"}, {"e", ""}},
        "\x1b[36mINFO\x1b[0m[0003] m                                            "
        " \x1b[36ma\x1b[0m=1 \x1b[36mb\x1b[0m=\"two words\" \x1b[36me\x1b[0m= "
@@ -245,8 +293,9 @@ TEST_F(LoggerTest, FatalWritesThenExitsWithOne) {
   EXPECT_THROW(log->Fatalf("Cannot use custom HTML: %s", "bad"), ExitCalled);
   EXPECT_EQ(exits_, std::vector<int>{1});
   ASSERT_EQ(Lines().size(), 1u);
-  EXPECT_EQ(Lines()[0],
-            "time=\"2021-08-05T10:11:12Z\" level=fatal msg=\"[App] Cannot use custom HTML: bad\"\n");
+  EXPECT_EQ(
+      Lines()[0],
+      "time=\"2021-08-05T10:11:12Z\" level=fatal msg=\"[App] Cannot use custom HTML: bad\"\n");
 }
 
 TEST_F(LoggerTest, FatalSuppressedAtPanicLevelStillExits) {

@@ -14,11 +14,11 @@ void ScriptQueue::add(Entry entry) {
   std::unique_lock lock(lock_);
   // The main thread must not wait: it is the one that makes room.
   if (std::this_thread::get_id() != main_thread_) {
-    room_.wait(lock,
-               [this] { return closed_ || page_stuck_ || waiting_bytes_ < limits_.bytes; });
+    room_.wait(lock, [this] { return closed_ || page_stuck_ || waiting_bytes_ < limits_.bytes; });
   }
   if (closed_) return;
-  if (page_stuck_ && waiting_bytes_ >= limits_.bytes && std::this_thread::get_id() != main_thread_) {
+  if (page_stuck_ && waiting_bytes_ >= limits_.bytes &&
+      std::this_thread::get_id() != main_thread_) {
     const bool first = !dropped_since_stuck_;
     dropped_since_stuck_ = true;
     lock.unlock();

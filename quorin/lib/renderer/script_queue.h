@@ -33,11 +33,11 @@ class ScriptQueue {
   using DispatchFunc = std::function<void(std::function<void()> f)>;
   // Main thread: hands the script to the engine; `done` runs on the main thread once the engine has
   // finished it, or knows it never will.
-  using EvaluateFunc = std::function<void(const std::string& script, bool stylesheet,
-                                          std::function<void()> done)>;
+  using EvaluateFunc =
+      std::function<void(const std::string& script, bool stylesheet, std::function<void()> done)>;
 
   struct Limits {
-    int inEngine = 2;                     // evaluations handed over and not finished
+    int inEngine = 2;                       // evaluations handed over and not finished
     std::size_t bytes = 32u * 1024 * 1024;  // waiting scripts, before Add blocks
   };
 

@@ -75,14 +75,13 @@ TEST_F(ScriptQueueTest, BatchableScriptsShareAnEvaluationOthersGoAloneInOrder) {
   queue_.AddBatchable("c()");
   RunPosted();
   // Two in the engine; the rest waits for room.
-  EXPECT_EQ(evaluated_, (std::vector<std::string>{
-                            "eval try{a()}catch(e){}\ntry{b()}catch(e){}\n", "eval x()"}));
+  EXPECT_EQ(evaluated_, (std::vector<std::string>{"eval try{a()}catch(e){}\ntry{b()}catch(e){}\n",
+                                                  "eval x()"}));
   FinishOldest();
   FinishOldest();
   FinishOldest();
-  EXPECT_EQ(evaluated_, (std::vector<std::string>{
-                            "eval try{a()}catch(e){}\ntry{b()}catch(e){}\n", "eval x()",
-                            "css p{}", "eval c()"}));
+  EXPECT_EQ(evaluated_, (std::vector<std::string>{"eval try{a()}catch(e){}\ntry{b()}catch(e){}\n",
+                                                  "eval x()", "css p{}", "eval c()"}));
 }
 
 // While the engine is busy, what arrives collects into one evaluation that follows.
@@ -130,8 +129,8 @@ class ScriptQueueBudgetTest : public ScriptQueueTest {
 // engine makes room, or when the window ends. The main thread never waits.
 TEST_F(ScriptQueueBudgetTest, AddWaitsForRoomOffTheMainThreadOnly) {
   queue_.Add("busy");
-  RunPosted();                         // in the engine, which does not finish it
-  queue_.Add(std::string(150, 'm'));   // the main thread goes past the budget
+  RunPosted();                        // in the engine, which does not finish it
+  queue_.Add(std::string(150, 'm'));  // the main thread goes past the budget
   std::atomic<bool> added = false;
   std::thread task([&] {
     queue_.Add("t");

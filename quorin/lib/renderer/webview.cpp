@@ -94,7 +94,8 @@ Error WebView::Initialise(interfaces::AppConfig* config, interfaces::IPCManager*
   settings.HardwareAcceleration = config->GetHardwareAcceleration();
   settings.WebProcessMemoryLimitMiB = config->GetWebProcessMemoryLimitMiB();
   // Emitted from tasks: the main thread must never wait for the event hub.
-  settings.OnMenuItem = [events = event_manager_](const std::string& id, std::optional<bool> checked) {
+  settings.OnMenuItem = [events = event_manager_](const std::string& id,
+                                                  std::optional<bool> checked) {
     List data{Value(id)};
     if (checked) data.emplace_back(*checked);
     Go([events, data = std::move(data)] { events->Emit("quorin:menu", data); });
@@ -189,8 +190,9 @@ void WebView::onPage(const webview::PageEvent& event) {
       emitLater("quorin:page-responsive", "");
       break;
     case Kind::GaveUp:
-      gave_up_ = Errorf("The page's web process ended 3 times within a minute (last: %s): giving up",
-                       event.reason.c_str());
+      gave_up_ =
+          Errorf("The page's web process ended 3 times within a minute (last: %s): giving up",
+                 event.reason.c_str());
       log_->Error(gave_up_.message());
       forgetPage();
       window_->Terminate();
@@ -301,7 +303,8 @@ Error WebView::evalJSSync(const std::string& js) {
   if (scripts_) scripts_->Add(addScriptScript(escaped, id));
   std::string().swap(escaped);
   std::unique_lock lock(confirmation->mu);
-  confirmation->arrived.wait(lock, [&] { return confirmation->confirmed || confirmation->abandoned; });
+  confirmation->arrived.wait(lock,
+                             [&] { return confirmation->confirmed || confirmation->abandoned; });
   if (!confirmation->confirmed) return Error("the page was replaced before the script ran");
   return {};
 }

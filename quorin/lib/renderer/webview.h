@@ -30,7 +30,7 @@ namespace quorin::renderer {
 namespace webview {
 class WebView;
 struct PageEvent;
-}
+}  // namespace webview
 
 class WebView final : public interfaces::Renderer,
                       public interfaces::Clipboard,

@@ -22,7 +22,7 @@
 namespace quorin::renderer::testing {
 std::string_view BatchHooksJS();
 std::string_view BatchAppJS();
-}
+}  // namespace quorin::renderer::testing
 
 namespace quorin::renderer {
 namespace {
@@ -126,7 +126,8 @@ TEST(WebViewBatch, FailuresStopNoneAndLaterWorkKeepsItsPlace) {
     EXPECT_FALSE(renderer.NotifyEvent(&two));
     // Two answers in a row go down together: the first throws, the second must still resolve.
     EXPECT_FALSE(reply(json::HexEncode("{\"callbackid\":\"nobody\"}")));  // Callback throws
-    EXPECT_FALSE(reply(json::HexEncode("{\"callbackid\":\"" + ipc.pendingCall + "\",\"data\":\"ok\"}")));
+    EXPECT_FALSE(
+        reply(json::HexEncode("{\"callbackid\":\"" + ipc.pendingCall + "\",\"data\":\"ok\"}")));
     ipc.ReleaseLoaded();
     stylesheetPosted = events.WaitForSyncSubscription();
     // Handed over after the stylesheet was posted: must not join the batch waiting before it.

@@ -33,8 +33,8 @@ void XclipPut(const std::string& text) {
 }
 
 void XclipPutFile(const char* type, const char* path) {
-  std::string command = std::string("xclip -selection clipboard -t ") + type + " -i '" + path +
-                        "' >/dev/null 2>&1";
+  std::string command =
+      std::string("xclip -selection clipboard -t ") + type + " -i '" + path + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
 }
 

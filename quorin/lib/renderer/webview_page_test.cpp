@@ -21,7 +21,7 @@
 namespace quorin::renderer::testing {
 std::string_view PageAppJS();
 std::string_view DefaultCSSAppJS();
-}
+}  // namespace quorin::renderer::testing
 
 namespace quorin::renderer {
 namespace {
@@ -57,12 +57,12 @@ TEST(WebViewPage, StartsThePageInOrderThenCarriesResultsEventsAndDialogs) {
   FakeEventManager events;
   events.run_listeners = true;
   FakeIPCManager ipc;
-  ipc.answer = quorin::testing::RoutePageMessages(events, [](const std::string& binding,
-                                                             const std::string& id) {
-    return binding == "main.basic"
-               ? "{\"callbackid\":\"" + id + "\",\"error\":\"\",\"data\":\"Hello World!\"}"
-               : std::string("{}");
-  });
+  ipc.answer = quorin::testing::RoutePageMessages(
+      events, [](const std::string& binding, const std::string& id) {
+        return binding == "main.basic"
+                   ? "{\"callbackid\":\"" + id + "\",\"error\":\"\",\"data\":\"Hello World!\"}"
+                   : std::string("{}");
+      });
 
   WebView renderer(assets::RuntimeJS());
   renderer.NewBinding("main.basic");
@@ -148,8 +148,10 @@ TEST(WebViewPage, WithoutStylesheetThePageGetsTheDefaultOne) {
   EXPECT_TRUE(css) << "the page's stylesheet differs from the default one";
   EXPECT_TRUE(logo) << ::testing::PrintToString(shown);
   EXPECT_GE(indexOf(shown, "styles:1"), 0) << ::testing::PrintToString(shown);
-  EXPECT_GE(indexOf(shown, "faces:Roboto 300 normal loaded,Roboto 400 normal loaded,"
-                           "Roboto 500 normal loaded,Roboto 700 normal loaded"), 0)
+  EXPECT_GE(indexOf(shown,
+                    "faces:Roboto 300 normal loaded,Roboto 400 normal loaded,"
+                    "Roboto 500 normal loaded,Roboto 700 normal loaded"),
+            0)
       << ::testing::PrintToString(shown);
   EXPECT_GE(indexOf(shown, "font:Roboto"), 0) << ::testing::PrintToString(shown);
   EXPECT_EQ(log.Count("[WebView] Injecting Default Quorin CSS: /* Roboto"), 1);

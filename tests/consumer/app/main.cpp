@@ -29,8 +29,11 @@ QUORIN_METHODS(Greeter, Greet, Report, QuorinInit)
 
 int main() {
   static Greeter greeter;
-  auto app = quorin::app::CreateApp({.Width = 400, .Height = 300, .Title = "Consumer",
-                                     .JS = std::string(consumer::FrontendJS()), .Colour = "#203040"});
+  auto app = quorin::app::CreateApp({.Width = 400,
+                                     .Height = 300,
+                                     .Title = "Consumer",
+                                     .JS = std::string(consumer::FrontendJS()),
+                                     .Colour = "#203040"});
   app->Bind(quorin::binding::Function<&add>());
   app->Bind(&greeter);
   return app->Run() ? 1 : 0;

@@ -24,7 +24,8 @@ bool IsLoopbackIPv4(const std::string& ip) {
 }
 
 Error Invalid(std::string_view text, const char* why) {
-  return Errorf("Invalid bridge address '%.*s': %s", static_cast<int>(text.size()), text.data(), why);
+  return Errorf("Invalid bridge address '%.*s': %s", static_cast<int>(text.size()), text.data(),
+                why);
 }
 
 }  // namespace
@@ -43,7 +44,8 @@ std::expected<ListenAddress, Error> ParseListenAddress(std::string_view text) {
   const std::string_view port_text = text.substr(colon + 1);
 
   unsigned port = 0;
-  const auto [end, ec] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
+  const auto [end, ec] =
+      std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
   if (port_text.empty() || ec != std::errc() || end != port_text.data() + port_text.size() ||
       port > 65535) {
     return std::unexpected(Invalid(text, "the port must be a number from 0 to 65535"));
@@ -56,14 +58,16 @@ std::expected<ListenAddress, Error> ParseListenAddress(std::string_view text) {
   } else if (host == "localhost") {
     address.endpoints = {{"127.0.0.1", true}, {"::1", false}};
   } else if (host.front() == '[') {
-    if (host.size() < 3 || host.back() != ']') return std::unexpected(Invalid(text, "unclosed '['"));
+    if (host.size() < 3 || host.back() != ']')
+      return std::unexpected(Invalid(text, "unclosed '['"));
     const std::string ip(host.substr(1, host.size() - 2));
     if (!IsIPv6(ip)) return std::unexpected(Invalid(text, "not an IPv6 address"));
     address.endpoints = {{ip, true}};
     address.loopback = ip == "::1";
   } else {
     const std::string ip(host);
-    if (!IsIPv4(ip)) return std::unexpected(Invalid(text, "the host must be an IP address or localhost"));
+    if (!IsIPv4(ip))
+      return std::unexpected(Invalid(text, "the host must be an IP address or localhost"));
     address.endpoints = {{ip, true}};
     address.loopback = IsLoopbackIPv4(ip);
   }

@@ -42,10 +42,14 @@ TEST(ListenAddressTest, MalformedAddressesAreErrors) {
   };
   const Case cases[] = {
       {"34115", "Invalid bridge address '34115': missing ':PORT'"},
-      {"127.0.0.1:", "Invalid bridge address '127.0.0.1:': the port must be a number from 0 to 65535"},
-      {"127.0.0.1:65536", "Invalid bridge address '127.0.0.1:65536': the port must be a number from 0 to 65535"},
-      {"127.0.0.1:12a", "Invalid bridge address '127.0.0.1:12a': the port must be a number from 0 to 65535"},
-      {"example.com:80", "Invalid bridge address 'example.com:80': the host must be an IP address or localhost"},
+      {"127.0.0.1:",
+       "Invalid bridge address '127.0.0.1:': the port must be a number from 0 to 65535"},
+      {"127.0.0.1:65536",
+       "Invalid bridge address '127.0.0.1:65536': the port must be a number from 0 to 65535"},
+      {"127.0.0.1:12a",
+       "Invalid bridge address '127.0.0.1:12a': the port must be a number from 0 to 65535"},
+      {"example.com:80",
+       "Invalid bridge address 'example.com:80': the host must be an IP address or localhost"},
       {"[::1:80", "Invalid bridge address '[::1:80': unclosed '['"},
       {"[1.2.3.4]:80", "Invalid bridge address '[1.2.3.4]:80': not an IPv6 address"},
       {"::1:80", "Invalid bridge address '::1:80': the host must be an IP address or localhost"},

@@ -117,7 +117,8 @@ AdmissionPolicy AdmissionPolicyFromEnvironment() {
   return ParseAdmissionPolicy(value ? std::string_view(value) : std::string_view());
 }
 
-std::string CheckHostHeaders(std::span<const std::string_view> hosts, const AdmissionPolicy& policy) {
+std::string CheckHostHeaders(std::span<const std::string_view> hosts,
+                             const AdmissionPolicy& policy) {
   if (hosts.empty()) return "no Host header";
   if (hosts.size() > 1) return "more than one Host header";
   const auto host = HostOfAuthority(hosts.front());

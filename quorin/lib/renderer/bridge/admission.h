@@ -30,7 +30,8 @@ AdmissionPolicy AdmissionPolicyFromEnvironment();
 // addressed to this machine (or to a host of the extra origins), otherwise why it is refused. The
 // files the bridge serves over plain HTTP are checked by this alone: a page of any site may load a
 // script, but only under a name that leads here, never a rebound one.
-std::string CheckHostHeaders(std::span<const std::string_view> hosts, const AdmissionPolicy& policy);
+std::string CheckHostHeaders(std::span<const std::string_view> hosts,
+                             const AdmissionPolicy& policy);
 
 // The values of every Origin and every Host header of the request. Returns the empty text when
 // the request is admitted, otherwise why it is refused (for the log, not for the peer).

@@ -10,7 +10,8 @@ namespace {
 
 TEST(AdmissionTest, OriginAndHostTable) {
   const AdmissionPolicy none;
-  const AdmissionPolicy extra = ParseAdmissionPolicy("http://dev.example:8080, https://[fd00::1]:9000,,null");
+  const AdmissionPolicy extra =
+      ParseAdmissionPolicy("http://dev.example:8080, https://[fd00::1]:9000,,null");
   struct Case {
     const char* name;
     std::vector<std::string_view> origins;
@@ -24,41 +25,86 @@ TEST(AdmissionTest, OriginAndHostTable) {
       {"https loopback without port", {"https://127.0.0.1"}, {"127.0.0.1"}, none, ""},
       {"ipv6 loopback", {"http://[::1]:3000"}, {"[::1]:34115"}, none, ""},
       {"host in capitals", {}, {"LocalHost:34115"}, none, ""},
-      {"origin in capitals", {"HTTP://LOCALHOST:5173"}, {"localhost"}, none,
+      {"origin in capitals",
+       {"HTTP://LOCALHOST:5173"},
+       {"localhost"},
+       none,
        "Origin 'HTTP://LOCALHOST:5173' is not allowed (QUORIN_BRIDGE_ORIGINS admits more)"},
-      {"foreign origin", {"http://evil.example"}, {"127.0.0.1:34115"}, none,
+      {"foreign origin",
+       {"http://evil.example"},
+       {"127.0.0.1:34115"},
+       none,
        "Origin 'http://evil.example' is not allowed (QUORIN_BRIDGE_ORIGINS admits more)"},
-      {"look-alike origin", {"http://localhost.evil.example"}, {"localhost"}, none,
+      {"look-alike origin",
+       {"http://localhost.evil.example"},
+       {"localhost"},
+       none,
        "Origin 'http://localhost.evil.example' is not allowed (QUORIN_BRIDGE_ORIGINS admits more)"},
-      {"origin with user part", {"http://localhost@evil.example"}, {"localhost"}, none,
+      {"origin with user part",
+       {"http://localhost@evil.example"},
+       {"localhost"},
+       none,
        "Origin 'http://localhost@evil.example' is not allowed (QUORIN_BRIDGE_ORIGINS admits more)"},
-      {"origin with path", {"http://localhost:5173/"}, {"localhost"}, none,
+      {"origin with path",
+       {"http://localhost:5173/"},
+       {"localhost"},
+       none,
        "Origin 'http://localhost:5173/' is not allowed (QUORIN_BRIDGE_ORIGINS admits more)"},
-      {"opaque origin", {"null"}, {"localhost"}, none,
+      {"opaque origin",
+       {"null"},
+       {"localhost"},
+       none,
        "Origin 'null' is not allowed (QUORIN_BRIDGE_ORIGINS admits more)"},
-      {"file origin", {"file://"}, {"localhost"}, none,
+      {"file origin",
+       {"file://"},
+       {"localhost"},
+       none,
        "Origin 'file://' is not allowed (QUORIN_BRIDGE_ORIGINS admits more)"},
-      {"port out of range", {"http://localhost:65536"}, {"localhost"}, none,
+      {"port out of range",
+       {"http://localhost:65536"},
+       {"localhost"},
+       none,
        "Origin 'http://localhost:65536' is not allowed (QUORIN_BRIDGE_ORIGINS admits more)"},
-      {"empty port", {"http://localhost:"}, {"localhost"}, none,
+      {"empty port",
+       {"http://localhost:"},
+       {"localhost"},
+       none,
        "Origin 'http://localhost:' is not allowed (QUORIN_BRIDGE_ORIGINS admits more)"},
-      {"two origins", {"http://localhost", "http://localhost"}, {"localhost"}, none,
+      {"two origins",
+       {"http://localhost", "http://localhost"},
+       {"localhost"},
+       none,
        "more than one Origin header"},
-      {"foreign host (rebinding)", {}, {"evil.example:34115"}, none,
+      {"foreign host (rebinding)",
+       {},
+       {"evil.example:34115"},
+       none,
        "Host 'evil.example:34115' is not this machine"},
-      {"lan address as host", {}, {"192.168.1.5:34115"}, none,
+      {"lan address as host",
+       {},
+       {"192.168.1.5:34115"},
+       none,
        "Host '192.168.1.5:34115' is not this machine"},
       {"no host", {}, {}, none, "no Host header"},
       {"two hosts", {}, {"localhost", "localhost"}, none, "more than one Host header"},
       {"malformed host", {}, {"[::1"}, none, "malformed Host header '[::1'"},
       {"host with bad port", {}, {"localhost:x"}, none, "malformed Host header 'localhost:x'"},
-      {"control characters are not logged", {}, {"evil\r\nX: y"}, none,
+      {"control characters are not logged",
+       {},
+       {"evil\r\nX: y"},
+       none,
        "malformed Host header 'evil??X: y'"},
-      {"control characters in a host name", {}, {"evil\r\n.example"}, none,
+      {"control characters in a host name",
+       {},
+       {"evil\r\n.example"},
+       none,
        "Host 'evil??.example' is not this machine"},
       {"extra origin", {"http://dev.example:8080"}, {"dev.example:34115"}, extra, ""},
       {"extra ipv6 origin", {"https://[fd00::1]:9000"}, {"[FD00::1]:34115"}, extra, ""},
-      {"extra origin is exact", {"http://dev.example:8081"}, {"dev.example"}, extra,
+      {"extra origin is exact",
+       {"http://dev.example:8081"},
+       {"dev.example"},
+       extra,
        "Origin 'http://dev.example:8081' is not allowed (QUORIN_BRIDGE_ORIGINS admits more)"},
       {"null admitted only when listed", {"null"}, {"localhost"}, extra, ""},
   };
@@ -83,12 +129,14 @@ TEST(AdmissionTest, ArbitraryBytesNeverCrash) {
     std::string origin, host, list;
     for (int k = random() % 24; k > 0; --k) origin += alphabet[random() % alphabet.size()];
     for (int k = random() % 16; k > 0; --k) host += alphabet[random() % alphabet.size()];
-    for (int k = random() % 24; k > 0; --k) list += random() % 4 ? alphabet[random() % alphabet.size()] : ',';
+    for (int k = random() % 24; k > 0; --k)
+      list += random() % 4 ? alphabet[random() % alphabet.size()] : ',';
     const std::vector<std::string_view> origins{origin};
     const std::vector<std::string_view> hosts{host};
     const auto policy = ParseAdmissionPolicy(list);
     const std::string refusal = CheckUpgradeHeaders(origins, hosts, policy);
-    for (char ch : refusal) ASSERT_TRUE(static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7f) << refusal;
+    for (char ch : refusal)
+      ASSERT_TRUE(static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7f) << refusal;
   }
 }
 

@@ -14,7 +14,8 @@
 namespace quorin::renderer::bridge {
 Bridge::Bridge()
     : log_(logger::NewCustomLogger("Bridge")),
-      server_(NewServer(*log_, [this](std::shared_ptr<Connection> conn) { startSession(std::move(conn)); })) {}
+      server_(NewServer(
+          *log_, [this](std::shared_ptr<Connection> conn) { startSession(std::move(conn)); })) {}
 
 Bridge::~Bridge() {
   // Run normally waits for the sessions; this covers a bridge destroyed without Run returning.
@@ -58,22 +59,26 @@ Error Bridge::Run() {
   if (!address->loopback) {
     // A page served from that address names it in its Host header.
     const auto& ip = address->endpoints.front().ip;
-    if (ip != "0.0.0.0") policy.extra_hosts.push_back(ip.find(':') == std::string::npos ? ip : "[" + ip + "]");
+    if (ip != "0.0.0.0")
+      policy.extra_hosts.push_back(ip.find(':') == std::string::npos ? ip : "[" + ip + "]");
   }
 
-  server_->SetPageFiles(NewPageFiles(app_config_ != nullptr ? app_config_->GetColour() : std::string()));
+  server_->SetPageFiles(
+      NewPageFiles(app_config_ != nullptr ? app_config_->GetColour() : std::string()));
   if (app_config_ != nullptr) {
     if (const interfaces::PageFolder folder = app_config_->GetPageFolder(); folder.given()) {
       // Without the page's policy: the bridge client evaluates what the backend sends, which a
       // policy for the window would refuse.
-      server_->SetSite(files::NewSite(folder.directory, folder.embedded, {folder.historyFallback, ""}));
+      server_->SetSite(
+          files::NewSite(folder.directory, folder.embedded, {folder.historyFallback, ""}));
     }
   }
   if (auto err = server_->Listen(*address, std::move(policy))) log_->Fatal(err.message());
   if (!address->loopback) {
-    log_->Warnf("Listening on %s, reachable from other machines: any page that can reach it may call "
-                "the backend",
-                address->text.c_str());
+    log_->Warnf(
+        "Listening on %s, reachable from other machines: any page that can reach it may call "
+        "the backend",
+        address->text.c_str());
   }
   log_->Debugf("Listening on port %u", static_cast<unsigned>(server_->Port()));
   log_->Info("Bridge mode started.");

@@ -66,8 +66,8 @@ class Bridge final : public interfaces::Renderer {
   interfaces::AppConfig* app_config_ = nullptr;
   interfaces::EventManager* event_manager_ = nullptr;
   std::vector<std::string> binding_cache_;  // written before Run only
-  SessionLimits limits_;                   // read by Run, before the server starts
-  WaitGroup tasks_;                        // the sessions' readers and writers
+  SessionLimits limits_;                    // read by Run, before the server starts
+  WaitGroup tasks_;                         // the sessions' readers and writers
   std::unique_ptr<Server> server_;
   std::mutex lock_;  // guards sessions_ and closing_
   bool closing_ = false;

@@ -63,7 +63,8 @@ class BridgeTest : public ::testing::Test {
       run_result_.set_value(result.message());
     });
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (bridge_.Port() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    while (bridge_.Port() == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::yield();
     ASSERT_NE(bridge_.Port(), 0);
   }
 
@@ -139,7 +140,8 @@ TEST_F(BridgeTest, CallResultGoesOnlyToTheCallingSession) {
   ASSERT_TRUE(caller && other);
   EXPECT_TRUE(caller->Read());  // the other's session-started event
 
-  const std::string call = R"({"type":"call","callbackID":"main.basic-1","payload":{"bindingName":"main.basic","data":"[]"}})";
+  const std::string call =
+      R"({"type":"call","callbackID":"main.basic-1","payload":{"bindingName":"main.basic","data":"[]"}})";
   ASSERT_TRUE(caller->Send(call));
   EXPECT_EQ(caller->Read(), "cecho:" + call);
   ASSERT_TRUE(ipc_.WaitForMessages(1));
@@ -159,7 +161,8 @@ TEST_F(BridgeTest, EventsReachEverySessionAsNotifyScripts) {
 
   events_.Emit("x", List{1, 2});
   events_.Emit("it's\n", List{Value("a\"b")});
-  auto page_event = std::make_shared<messages::EventData>(messages::EventData{"from.page", Value()});
+  auto page_event =
+      std::make_shared<messages::EventData>(messages::EventData{"from.page", Value()});
   events_.PushEvent(page_event);
   for (auto* client : {a.get(), b.get()}) {
     EXPECT_EQ(client->Read(), "nwindow.quorin._.Notify('x',\"[1,2]\")");
@@ -205,8 +208,12 @@ TEST_F(BridgeTest, PageThatLeavesIsAnnouncedAndGetsNoMoreEvents) {
     if (*message == "nwindow.quorin._.Notify('probe',\"[]\")") break;
   }
   EXPECT_EQ(seen.back(), "nwindow.quorin._.Notify('probe',\"[]\")");
-  EXPECT_NE(std::find(seen.begin(), seen.end(), NotifyOne("quorin:bridge:session:closed", closes_id)), seen.end());
-  EXPECT_NE(std::find(seen.begin(), seen.end(), NotifyOne("quorin:bridge:session:closed", drops_id)), seen.end());
+  EXPECT_NE(
+      std::find(seen.begin(), seen.end(), NotifyOne("quorin:bridge:session:closed", closes_id)),
+      seen.end());
+  EXPECT_NE(
+      std::find(seen.begin(), seen.end(), NotifyOne("quorin:bridge:session:closed", drops_id)),
+      seen.end());
   EXPECT_EQ(events_.Count("quorin:bridge:session:closed"), 2u);
 }
 
@@ -263,7 +270,8 @@ TEST_F(BridgeTest, CloseEndsRunWhileAPageHasStoppedReading) {
   auto stuck = Greeted(true);
   ASSERT_TRUE(stuck);
   const std::string payload(64 * 1024, 'x');
-  for (int i = 0; i < 400; ++i) events_.Emit("big", List{Value(payload)});  // past the socket buffers
+  for (int i = 0; i < 400; ++i)
+    events_.Emit("big", List{Value(payload)});  // past the socket buffers
   const auto start = std::chrono::steady_clock::now();
   bridge_.Close();
   ASSERT_TRUE(WaitRunReturned());
@@ -284,7 +292,9 @@ TEST_F(BridgeTest, UpgradesFromForeignPagesOrHostsAreRefused) {
       {"loopback origin without port", {"/bridge", "http://127.0.0.1", std::nullopt}, 0},
       {"localhost host", {"/bridge", std::nullopt, "localhost:" + port}, 0},
       {"foreign origin", {"/bridge", "http://evil.example", std::nullopt}, 403},
-      {"origin of a look-alike host", {"/bridge", "http://localhost.evil.example:5173", std::nullopt}, 403},
+      {"origin of a look-alike host",
+       {"/bridge", "http://localhost.evil.example:5173", std::nullopt},
+       403},
       {"opaque origin", {"/bridge", "null", std::nullopt}, 403},
       {"foreign host", {"/bridge", std::nullopt, "evil.example:" + port}, 403},
       {"other path", {"/other", std::nullopt, std::nullopt}, 404},
@@ -307,9 +317,12 @@ TEST_F(BridgeTest, ExtraOriginsFromTheEnvironmentAreAdmitted) {
   setenv("QUORIN_BRIDGE_ORIGINS", " http://dev.example:8080 ,https://other.example", 1);
   ASSERT_NO_FATAL_FAILURE(Start());
   int status = -1;
-  EXPECT_TRUE(WsClient::Connect(bridge_.Port(), {"/bridge", "http://dev.example:8080", "dev.example:8080"}, &status));
-  EXPECT_TRUE(WsClient::Connect(bridge_.Port(), {"/bridge", "https://other.example", std::nullopt}, &status));
-  EXPECT_FALSE(WsClient::Connect(bridge_.Port(), {"/bridge", "http://dev.example:8081", std::nullopt}, &status));
+  EXPECT_TRUE(WsClient::Connect(
+      bridge_.Port(), {"/bridge", "http://dev.example:8080", "dev.example:8080"}, &status));
+  EXPECT_TRUE(WsClient::Connect(bridge_.Port(), {"/bridge", "https://other.example", std::nullopt},
+                                &status));
+  EXPECT_FALSE(WsClient::Connect(bridge_.Port(),
+                                 {"/bridge", "http://dev.example:8081", std::nullopt}, &status));
   EXPECT_EQ(status, 403);
 }
 
@@ -319,8 +332,9 @@ TEST_F(BridgeTest, PlainRequestsAreNotUpgraded) {
   EXPECT_EQ(plain.status, 400);
   EXPECT_EQ(plain.body, "Could not open websocket connection");
 
-  const auto no_key = testing::HttpGet(bridge_.Port(), "/bridge",
-                                       {{"Connection", "Upgrade"}, {"Upgrade", "websocket"}, {"Sec-WebSocket-Version", "13"}});
+  const auto no_key = testing::HttpGet(
+      bridge_.Port(), "/bridge",
+      {{"Connection", "Upgrade"}, {"Upgrade", "websocket"}, {"Sec-WebSocket-Version", "13"}});
   EXPECT_EQ(no_key.status, 400);
   EXPECT_EQ(no_key.body, "Could not open websocket connection");
 
@@ -344,10 +358,22 @@ TEST_F(BridgeTest, ServesTheClientAndTheBackgroundToThisMachineOnly) {
   };
   const Case cases[] = {
       {"client", "/quorin/bridge_client.js", {}, 200, std::string(assets::BridgeClientJS())},
-      {"client by name", "/quorin/bridge_client.js", {{"Host", host}}, 200, std::string(assets::BridgeClientJS())},
-      {"client with a query", "/quorin/bridge_client.js?v=2", {}, 200, std::string(assets::BridgeClientJS())},
+      {"client by name",
+       "/quorin/bridge_client.js",
+       {{"Host", host}},
+       200,
+       std::string(assets::BridgeClientJS())},
+      {"client with a query",
+       "/quorin/bridge_client.js?v=2",
+       {},
+       200,
+       std::string(assets::BridgeClientJS())},
       {"background", "/quorin/background.css", {}, 200, ":where(html){background-color:#131313}\n"},
-      {"rebound host", "/quorin/bridge_client.js", {{"Host", "evil.example:34115"}}, 403, "Forbidden\n"},
+      {"rebound host",
+       "/quorin/bridge_client.js",
+       {{"Host", "evil.example:34115"}},
+       403,
+       "Forbidden\n"},
       {"no host", "/quorin/background.css", {{"Host", ""}}, 403, "Forbidden\n"},
       {"other file", "/quorin/runtime.js", {}, 404, "404 page not found\n"},
   };
@@ -442,8 +468,10 @@ TEST_F(BridgeTest, ManySessionsComeAndGoWhileEventsFlow) {
   EXPECT_TRUE(events_.WaitForCount("quorin:bridge:session:closed", kThreads * kPerThread, 10s));
   stop = true;
   emitter.join();
-  EXPECT_EQ(events_.Count("quorin:bridge:session:started"), static_cast<std::size_t>(kThreads * kPerThread));
-  EXPECT_EQ(events_.Count("quorin:bridge:session:closed"), static_cast<std::size_t>(kThreads * kPerThread));
+  EXPECT_EQ(events_.Count("quorin:bridge:session:started"),
+            static_cast<std::size_t>(kThreads * kPerThread));
+  EXPECT_EQ(events_.Count("quorin:bridge:session:closed"),
+            static_cast<std::size_t>(kThreads * kPerThread));
 
   // Still serving.
   auto last = WsClient::Connect(bridge_.Port());

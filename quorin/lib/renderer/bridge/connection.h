@@ -51,7 +51,8 @@ class Connection {
   virtual Error Write(const std::string& text, std::chrono::milliseconds deadline) = 0;
 
   // Writes the messages in order, failing like Write; first finishes what TryWrite left over.
-  virtual Error WriteBatch(const std::vector<std::string>& texts, std::chrono::milliseconds deadline) {
+  virtual Error WriteBatch(const std::vector<std::string>& texts,
+                           std::chrono::milliseconds deadline) {
     for (const auto& text : texts) {
       if (auto err = Write(text, deadline)) return err;
     }
@@ -77,7 +78,8 @@ class Connection {
 
   // Sends a close frame with `code` (1000 for a normal closure) and `reason` unless the connection
   // has ended already, then waits for the page's answer; gives up after `deadline`.
-  virtual void Close(std::chrono::milliseconds deadline, std::uint16_t code, std::string_view reason) = 0;
+  virtual void Close(std::chrono::milliseconds deadline, std::uint16_t code,
+                     std::string_view reason) = 0;
 
   // The peer's address: "127.0.0.1:50212", "[::1]:50212".
   virtual const std::string& RemoteAddress() const = 0;

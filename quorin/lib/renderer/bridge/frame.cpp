@@ -19,7 +19,8 @@ ParsedHeader ParseClientHeader(std::string_view data) {
   header.fin = (b0 & 0x80) != 0;
   const std::uint8_t opcode = b0 & 0x0f;
   if ((b0 & 0x70) != 0) return {std::nullopt, FrameFault{kCloseProtocolError, "reserved bits set"}};
-  if (!IsKnownOpcode(opcode)) return {std::nullopt, FrameFault{kCloseProtocolError, "unknown opcode"}};
+  if (!IsKnownOpcode(opcode))
+    return {std::nullopt, FrameFault{kCloseProtocolError, "unknown opcode"}};
   header.opcode = static_cast<Opcode>(opcode);
   // Clients must mask every frame, so that a page cannot choose the bytes on the wire.
   if ((b1 & 0x80) == 0) return {std::nullopt, FrameFault{kCloseProtocolError, "unmasked frame"}};
@@ -29,13 +30,15 @@ ParsedHeader ParseClientHeader(std::string_view data) {
     const std::size_t bytes = length == 126 ? 2 : 8;
     if (data.size() < at + bytes) return {};
     length = 0;
-    for (std::size_t i = 0; i < bytes; ++i) length = (length << 8) | static_cast<std::uint8_t>(data[at + i]);
+    for (std::size_t i = 0; i < bytes; ++i)
+      length = (length << 8) | static_cast<std::uint8_t>(data[at + i]);
     at += bytes;
     if (bytes == 8 && (length >> 63) != 0) {
       return {std::nullopt, FrameFault{kCloseProtocolError, "frame length out of range"}};
     }
     const std::uint64_t least = bytes == 2 ? 126 : 0x10000;
-    if (length < least) return {std::nullopt, FrameFault{kCloseProtocolError, "frame length not minimal"}};
+    if (length < least)
+      return {std::nullopt, FrameFault{kCloseProtocolError, "frame length not minimal"}};
   }
   const bool control = opcode >= 0x8;
   if (control && (!header.fin || length > 125)) {
@@ -48,7 +51,8 @@ ParsedHeader ParseClientHeader(std::string_view data) {
   return {header, std::nullopt};
 }
 
-void Unmask(char* data, std::size_t size, const std::array<std::uint8_t, 4>& mask, std::uint64_t offset) {
+void Unmask(char* data, std::size_t size, const std::array<std::uint8_t, 4>& mask,
+            std::uint64_t offset) {
   // Eight bytes at a time with the mask repeated from this offset on; the rest one by one.
   std::uint8_t rotated[8];
   for (std::size_t k = 0; k < 8; ++k) rotated[k] = mask[(offset + k) & 3];
@@ -64,7 +68,8 @@ void Unmask(char* data, std::size_t size, const std::array<std::uint8_t, 4>& mas
   for (; i < size; ++i) data[i] = static_cast<char>(data[i] ^ mask[(offset + i) & 3]);
 }
 
-std::size_t EncodeServerHeader(Opcode opcode, std::uint64_t length, std::array<std::uint8_t, 10>& out) {
+std::size_t EncodeServerHeader(Opcode opcode, std::uint64_t length,
+                               std::array<std::uint8_t, 10>& out) {
   out[0] = static_cast<std::uint8_t>(0x80 | static_cast<std::uint8_t>(opcode));
   if (length < 126) {
     out[1] = static_cast<std::uint8_t>(length);

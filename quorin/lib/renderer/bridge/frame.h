@@ -39,8 +39,8 @@ struct FrameHeader {
   bool fin = false;
   Opcode opcode = Opcode::Continuation;
   std::array<std::uint8_t, 4> mask{};
-  std::uint64_t length = 0;       // of the payload
-  std::size_t header_size = 0;    // bytes before the payload
+  std::uint64_t length = 0;     // of the payload
+  std::size_t header_size = 0;  // bytes before the payload
 };
 
 // Outcome of ParseClientHeader: a header, too few bytes yet (neither set), or a fault.
@@ -53,11 +53,13 @@ struct ParsedHeader {
 ParsedHeader ParseClientHeader(std::string_view data);
 
 // Unmasks `size` payload bytes in place; `offset` is the position of data[0] in the payload.
-void Unmask(char* data, std::size_t size, const std::array<std::uint8_t, 4>& mask, std::uint64_t offset = 0);
+void Unmask(char* data, std::size_t size, const std::array<std::uint8_t, 4>& mask,
+            std::uint64_t offset = 0);
 
 // The header of a final, unmasked frame of `length` payload bytes: up to 10 bytes in `out`;
 // returns how many.
-std::size_t EncodeServerHeader(Opcode opcode, std::uint64_t length, std::array<std::uint8_t, 10>& out);
+std::size_t EncodeServerHeader(Opcode opcode, std::uint64_t length,
+                               std::array<std::uint8_t, 10>& out);
 
 // A whole close frame from the server; without a code when `code` is 0. `reason` (for the page's
 // developer) is cut to what a control frame holds, at a character boundary.

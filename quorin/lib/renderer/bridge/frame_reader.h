@@ -23,8 +23,8 @@ struct FrameEvent {
     Message,   // `text`: one whole message, text (valid UTF-8) or `binary`
     Ping,      // `text`: its payload, to be answered with a pong
     Pong,
-    Close,     // the page's close frame; `code` is its close code, 0 when it has none
-    Fault,     // the input is malformed: close with `code`, for the reason `why`
+    Close,  // the page's close frame; `code` is its close code, 0 when it has none
+    Fault,  // the input is malformed: close with `code`, for the reason `why`
   };
   Kind kind = Kind::NeedMore;
   std::string text;

@@ -21,7 +21,9 @@ std::vector<std::string> Events(FrameReader& reader) {
     FrameEvent event = reader.Next();
     switch (event.kind) {
       case FrameEvent::Kind::NeedMore: return out;
-      case FrameEvent::Kind::Message: out.push_back((event.binary ? "binary " : "text ") + event.text); break;
+      case FrameEvent::Kind::Message:
+        out.push_back((event.binary ? "binary " : "text ") + event.text);
+        break;
       case FrameEvent::Kind::Ping: out.push_back("ping " + event.text); break;
       case FrameEvent::Kind::Pong: out.push_back("pong"); break;
       case FrameEvent::Kind::Close: out.push_back("close " + std::to_string(event.code)); break;
@@ -40,46 +42,69 @@ TEST(FrameReaderTest, StreamsGiveTheirEventsWholeOrByteByByte) {
   };
   const std::string e_acute = "\xc3\xa9";
   const Case cases[] = {
-      {"text and binary", PageFrame(Opcode::Text, "hi") + PageFrame(Opcode::Binary, "\xff\x00"s),
+      {"text and binary",
+       PageFrame(Opcode::Text, "hi") + PageFrame(Opcode::Binary, "\xff\x00"s),
        {"text hi", "binary \xff\x00"s}},
       {"empty message", PageFrame(Opcode::Text, ""), {"text "}},
       {"fragments with control frames between",
-       PageFrame(Opcode::Text, "a", false) + PageFrame(Opcode::Ping, "p") + PageFrame(Opcode::Continuation, "b", false) +
-           PageFrame(Opcode::Pong, "") + PageFrame(Opcode::Continuation, "c"),
+       PageFrame(Opcode::Text, "a", false) + PageFrame(Opcode::Ping, "p") +
+           PageFrame(Opcode::Continuation, "b", false) + PageFrame(Opcode::Pong, "") +
+           PageFrame(Opcode::Continuation, "c"),
        {"ping p", "pong", "text abc"}},
       {"UTF-8 split across fragments",
        PageFrame(Opcode::Text, "caf\xc3"s, false) + PageFrame(Opcode::Continuation, "\xa9"s),
        {"text caf" + e_acute}},
-      {"empty fragments", PageFrame(Opcode::Text, "", false) + PageFrame(Opcode::Continuation, "", false) +
-                              PageFrame(Opcode::Continuation, "x"),
+      {"empty fragments",
+       PageFrame(Opcode::Text, "", false) + PageFrame(Opcode::Continuation, "", false) +
+           PageFrame(Opcode::Continuation, "x"),
        {"text x"}},
-      {"16-bit length", PageFrame(Opcode::Text, std::string(300, 'z')), {"text " + std::string(300, 'z')}},
-      {"close with code and reason", PageFrame(Opcode::Close, "\x03\xe8" "bye"s) + PageFrame(Opcode::Text, "after"),
+      {"16-bit length",
+       PageFrame(Opcode::Text, std::string(300, 'z')),
+       {"text " + std::string(300, 'z')}},
+      {"close with code and reason",
+       PageFrame(Opcode::Close,
+                 "\x03\xe8"
+                 "bye"s) +
+           PageFrame(Opcode::Text, "after"),
        {"close 1000"}},
       {"close without code", PageFrame(Opcode::Close, ""), {"close 0"}},
       {"application close code", PageFrame(Opcode::Close, "\x0f\xa0"s), {"close 4000"}},
       // Faults end the stream: nothing after them is reported.
-      {"invalid UTF-8 across fragments", PageFrame(Opcode::Text, "\xc3"s, false) + PageFrame(Opcode::Continuation, "A"),
+      {"invalid UTF-8 across fragments",
+       PageFrame(Opcode::Text, "\xc3"s, false) + PageFrame(Opcode::Continuation, "A"),
        {"fault 1007 invalid UTF-8 in a text message"}},
-      {"binary need not be UTF-8 but text must", PageFrame(Opcode::Binary, "\xc3"s) + PageFrame(Opcode::Text, "\xc3"s),
+      {"binary need not be UTF-8 but text must",
+       PageFrame(Opcode::Binary, "\xc3"s) + PageFrame(Opcode::Text, "\xc3"s),
        {"binary \xc3"s, "fault 1007 invalid UTF-8 in a text message"}},
-      {"continuation first", PageFrame(Opcode::Continuation, "x") + PageFrame(Opcode::Text, "never"),
+      {"continuation first",
+       PageFrame(Opcode::Continuation, "x") + PageFrame(Opcode::Text, "never"),
        {"fault 1002 continuation frame without a message"}},
-      {"new message inside a fragmented one", PageFrame(Opcode::Text, "a", false) + PageFrame(Opcode::Binary, "b"),
+      {"new message inside a fragmented one",
+       PageFrame(Opcode::Text, "a", false) + PageFrame(Opcode::Binary, "b"),
        {"fault 1002 new message inside a fragmented one"}},
       {"fragmented close", "\x08\x80"s + "\0\0\0\0"s, {"fault 1002 bad control frame"}},
-      {"message too big at once", PageFrame(Opcode::Text, std::string(401, 'x')), {"fault 1009 message too big"}},
+      {"message too big at once",
+       PageFrame(Opcode::Text, std::string(401, 'x')),
+       {"fault 1009 message too big"}},
       {"message too big in fragments",
-       PageFrame(Opcode::Text, std::string(200, 'x'), false) + PageFrame(Opcode::Continuation, std::string(201, 'x')),
+       PageFrame(Opcode::Text, std::string(200, 'x'), false) +
+           PageFrame(Opcode::Continuation, std::string(201, 'x')),
        {"fault 1009 message too big"}},
       {"exactly the largest",
-       PageFrame(Opcode::Text, std::string(200, 'x'), false) + PageFrame(Opcode::Continuation, std::string(200, 'x')),
+       PageFrame(Opcode::Text, std::string(200, 'x'), false) +
+           PageFrame(Opcode::Continuation, std::string(200, 'x')),
        {"text " + std::string(400, 'x')}},
       {"one-byte close payload", PageFrame(Opcode::Close, "\x03"s), {"fault 1002 bad close frame"}},
       {"reserved close code", PageFrame(Opcode::Close, "\x03\xee"s), {"fault 1002 bad close code"}},
-      {"close reason not UTF-8", PageFrame(Opcode::Close, "\x03\xe8\xc3"s), {"fault 1007 bad close reason"}},
-      {"unmasked after a message", PageFrame(Opcode::Text, "ok") + "\x81\x01x"s, {"text ok", "fault 1002 unmasked frame"}},
-      {"incomplete frame waits", PageFrame(Opcode::Text, "whole") + PageFrame(Opcode::Text, "cut").substr(0, 7), {"text whole"}},
+      {"close reason not UTF-8",
+       PageFrame(Opcode::Close, "\x03\xe8\xc3"s),
+       {"fault 1007 bad close reason"}},
+      {"unmasked after a message",
+       PageFrame(Opcode::Text, "ok") + "\x81\x01x"s,
+       {"text ok", "fault 1002 unmasked frame"}},
+      {"incomplete frame waits",
+       PageFrame(Opcode::Text, "whole") + PageFrame(Opcode::Text, "cut").substr(0, 7),
+       {"text whole"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,9 +135,15 @@ TEST(FrameReaderTest, BigMessagesInOneFrameArriveWhole) {
   };
   const Case cases[] = {
       {"alone", PageFrame(Opcode::Text, big), {"text " + big}},
-      {"after a small one", PageFrame(Opcode::Text, "a") + PageFrame(Opcode::Text, big), {"text a", "text " + big}},
-      {"before a small one", PageFrame(Opcode::Binary, big) + PageFrame(Opcode::Text, "z"), {"binary " + big, "text z"}},
-      {"invalid UTF-8", PageFrame(Opcode::Text, bad), {"fault 1007 invalid UTF-8 in a text message"}},
+      {"after a small one",
+       PageFrame(Opcode::Text, "a") + PageFrame(Opcode::Text, big),
+       {"text a", "text " + big}},
+      {"before a small one",
+       PageFrame(Opcode::Binary, big) + PageFrame(Opcode::Text, "z"),
+       {"binary " + big, "text z"}},
+      {"invalid UTF-8",
+       PageFrame(Opcode::Text, bad),
+       {"fault 1007 invalid UTF-8 in a text message"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,11 +169,14 @@ TEST(FrameReaderTest, AnIncompleteDataFrameTellsTheSizeOfItsMessage) {
   };
   const std::string fragment = PageFrame(Opcode::Text, std::string(200, 'x'), false);
   const Case cases[] = {
-      {"first frame, header only", PageFrame(Opcode::Text, std::string(300, 'x')).substr(0, 8), 300},
-      {"first frame, part of the payload", PageFrame(Opcode::Binary, std::string(300, 'x')).substr(0, 100), 300},
+      {"first frame, header only", PageFrame(Opcode::Text, std::string(300, 'x')).substr(0, 8),
+       300},
+      {"first frame, part of the payload",
+       PageFrame(Opcode::Binary, std::string(300, 'x')).substr(0, 100), 300},
       {"continuation counts the fragments before it",
        fragment + PageFrame(Opcode::Continuation, std::string(150, 'y')).substr(0, 8), 350},
-      {"a control frame is no message", PageFrame(Opcode::Ping, std::string(100, 'p')).substr(0, 10), 0},
+      {"a control frame is no message",
+       PageFrame(Opcode::Ping, std::string(100, 'p')).substr(0, 10), 0},
       {"header not complete", PageFrame(Opcode::Text, std::string(300, 'x')).substr(0, 3), 0},
   };
   for (const auto& c : cases) {

@@ -11,9 +11,9 @@ TEST(FrameTest, ClientHeaders) {
   struct Case {
     const char* name;
     std::string bytes;
-    bool complete;           // a header came out
-    const char* fault;       // or this fault ("" for none)
-    std::uint64_t length;    // of the payload, when complete
+    bool complete;         // a header came out
+    const char* fault;     // or this fault ("" for none)
+    std::uint64_t length;  // of the payload, when complete
     std::size_t header_size;
   };
   const std::string mask = "\x01\x02\x03\x04"s;
@@ -30,9 +30,10 @@ TEST(FrameTest, ClientHeaders) {
       {"unknown opcode", "\x83\x80"s + mask, false, "unknown opcode", 0, 0},
       {"fragmented ping", "\x09\x80"s + mask, false, "bad control frame", 0, 0},
       {"long ping", "\x89\xfe\x00\x7e"s + mask, false, "bad control frame", 0, 0},
-      {"16-bit length for a short payload", "\x81\xfe\x00\x05"s + mask, false, "frame length not minimal", 0, 0},
-      {"64-bit length for a 16-bit payload", "\x81\xff\x00\x00\x00\x00\x00\x00\x01\x00"s + mask, false,
+      {"16-bit length for a short payload", "\x81\xfe\x00\x05"s + mask, false,
        "frame length not minimal", 0, 0},
+      {"64-bit length for a 16-bit payload", "\x81\xff\x00\x00\x00\x00\x00\x00\x01\x00"s + mask,
+       false, "frame length not minimal", 0, 0},
       {"64-bit length with the top bit", "\x81\xff\x80\x00\x00\x00\x00\x00\x00\x00"s + mask, false,
        "frame length out of range", 0, 0},
   };
@@ -64,7 +65,8 @@ TEST(FrameTest, UnmaskOfLongPayloadsMatchesTheMaskByteByByte) {
   std::string plain;
   for (int i = 0; i < 45; ++i) plain += static_cast<char>('A' + i % 50);
   std::string masked = plain;
-  for (std::size_t i = 0; i < masked.size(); ++i) masked[i] = static_cast<char>(masked[i] ^ mask[i & 3]);
+  for (std::size_t i = 0; i < masked.size(); ++i)
+    masked[i] = static_cast<char>(masked[i] ^ mask[i & 3]);
   // Split short of a word, at one, past one and past two, at every phase of the mask.
   for (std::size_t first : {0, 1, 2, 3, 6, 7, 8, 9, 17, 18}) {
     std::string copy = masked;
@@ -134,7 +136,10 @@ TEST(FrameTest, ClosePayloads) {
   const Case cases[] = {
       {"no code", "", 0, 0},
       {"normal", "\x03\xe8"s, 1000, 0},
-      {"normal with a reason", "\x03\xe8" "bye"s, 1000, 0},
+      {"normal with a reason",
+       "\x03\xe8"
+       "bye"s,
+       1000, 0},
       {"application code", "\x0b\xb8"s, 3000, 0},
       {"one byte", "\x03"s, 0, 1002},
       {"no status is never sent", "\x03\xed"s, 1005, 1002},

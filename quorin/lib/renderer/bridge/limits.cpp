@@ -18,14 +18,18 @@ bool ParseCount(std::string_view text, std::uint64_t max, std::uint64_t& out) {
 
 }  // namespace
 
-std::expected<SessionLimits, Error> ParseSessionLimits(std::string_view budget, std::string_view stall) {
+std::expected<SessionLimits, Error> ParseSessionLimits(std::string_view budget,
+                                                       std::string_view stall) {
   SessionLimits limits;
   if (!budget.empty()) {
     unsigned shift = 0;
     switch (budget.back()) {
-      case 'K': case 'k': shift = 10; break;
-      case 'M': case 'm': shift = 20; break;
-      case 'G': case 'g': shift = 30; break;
+      case 'K':
+      case 'k': shift = 10; break;
+      case 'M':
+      case 'm': shift = 20; break;
+      case 'G':
+      case 'g': shift = 30; break;
       default: break;
     }
     std::string_view digits = shift != 0 ? budget.substr(0, budget.size() - 1) : budget;
@@ -34,17 +38,19 @@ std::expected<SessionLimits, Error> ParseSessionLimits(std::string_view budget, 
     // number is surely a mistake.
     const std::uint64_t max = (std::uint64_t{1} << 40) >> shift;
     if (!ParseCount(digits, max, count) || (count << shift) < 1024) {
-      return std::unexpected(Errorf("QUORIN_BRIDGE_SESSION_BUDGET=%s: expected bytes from 1K to 1024G, "
-                                    "such as 64M",
-                                    std::string(budget).c_str()));
+      return std::unexpected(
+          Errorf("QUORIN_BRIDGE_SESSION_BUDGET=%s: expected bytes from 1K to 1024G, "
+                 "such as 64M",
+                 std::string(budget).c_str()));
     }
     limits.budget = static_cast<std::size_t>(count << shift);
   }
   if (!stall.empty()) {
     std::uint64_t seconds = 0;
     if (!ParseCount(stall, 24 * 3600, seconds) || seconds == 0) {
-      return std::unexpected(Errorf("QUORIN_BRIDGE_STALL_SECONDS=%s: expected whole seconds from 1 to 86400",
-                                    std::string(stall).c_str()));
+      return std::unexpected(
+          Errorf("QUORIN_BRIDGE_STALL_SECONDS=%s: expected whole seconds from 1 to 86400",
+                 std::string(stall).c_str()));
     }
     limits.stall = std::chrono::seconds(seconds);
   }

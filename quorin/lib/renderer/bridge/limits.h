@@ -32,7 +32,8 @@ struct SessionLimits {
 };
 
 // Parses the two texts as the environment gives them; an empty text keeps the default.
-std::expected<SessionLimits, Error> ParseSessionLimits(std::string_view budget, std::string_view stall);
+std::expected<SessionLimits, Error> ParseSessionLimits(std::string_view budget,
+                                                       std::string_view stall);
 
 // The limits from the environment (QUORIN_BRIDGE_SESSION_BUDGET, QUORIN_BRIDGE_STALL_SECONDS).
 std::expected<SessionLimits, Error> SessionLimitsFromEnvironment();

@@ -55,8 +55,10 @@ class Outbox {
   void Close();
 
   bool closed() const;
-  std::size_t size() const;          // messages queued
-  std::size_t bytes() const { return bytes_.load(); }  // cost of the messages queued or being written
+  std::size_t size() const;  // messages queued
+  std::size_t bytes() const {
+    return bytes_.load();
+  }  // cost of the messages queued or being written
   std::size_t event_bytes() const { return event_bytes_.load(); }  // of which events
 
  private:

@@ -85,7 +85,8 @@ TEST(OutboxTest, CloseReleasesTheWriterAndDropsTheRest) {
   Outbox claimed;
   ASSERT_TRUE(claimed.Claim());
   claimed.Close();
-  claimed.Release("late", kAnswer, 1000);  // a claimer that could not send, finishing after the close
+  claimed.Release("late", kAnswer,
+                  1000);  // a claimer that could not send, finishing after the close
   EXPECT_EQ(claimed.size(), 0u);
   EXPECT_EQ(claimed.bytes(), 0u);
   EXPECT_EQ(claimed.NextBatch(), std::nullopt);

@@ -15,7 +15,8 @@ bool IsColourCharacter(char c) {
 }  // namespace
 
 std::string BackgroundCSS(std::string_view colour) {
-  if (colour.empty() || colour.size() > 64 || !std::all_of(colour.begin(), colour.end(), IsColourCharacter)) {
+  if (colour.empty() || colour.size() > 64 ||
+      !std::all_of(colour.begin(), colour.end(), IsColourCharacter)) {
     return {};
   }
   return ":where(html){background-color:" + std::string(colour) + "}\n";
@@ -23,7 +24,8 @@ std::string BackgroundCSS(std::string_view colour) {
 
 PageFiles NewPageFiles(std::string_view colour) {
   PageFiles files;
-  files["/quorin/bridge_client.js"] = {"text/javascript; charset=utf-8", std::string(assets::BridgeClientJS())};
+  files["/quorin/bridge_client.js"] = {"text/javascript; charset=utf-8",
+                                       std::string(assets::BridgeClientJS())};
   files["/quorin/background.css"] = {"text/css; charset=utf-8", BackgroundCSS(colour)};
   return files;
 }

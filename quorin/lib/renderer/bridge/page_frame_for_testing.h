@@ -20,7 +20,8 @@ inline std::string PageFrame(Opcode opcode, std::string payload, bool fin = true
     frame += static_cast<char>(payload.size() & 0xff);
   } else {
     frame += static_cast<char>(0xff);
-    for (int shift = 56; shift >= 0; shift -= 8) frame += static_cast<char>((payload.size() >> shift) & 0xff);
+    for (int shift = 56; shift >= 0; shift -= 8)
+      frame += static_cast<char>((payload.size() >> shift) & 0xff);
   }
   const std::array<std::uint8_t, 4> mask{0x11, 0x22, 0x33, 0x44};
   frame.append(reinterpret_cast<const char*>(mask.data()), 4);

@@ -35,7 +35,8 @@ std::expected<std::string, Error> NotifyScript(const messages::EventData& event)
     if (!encoded) return std::unexpected(encoded.error());
     data = std::move(*encoded);
   }
-  return "window.quorin._.Notify('" + EscapeSingleQuoted(event.Name) + "'," + json::Quote(data) + ")";
+  return "window.quorin._.Notify('" + EscapeSingleQuoted(event.Name) + "'," + json::Quote(data) +
+         ")";
 }
 
 }  // namespace quorin::renderer::bridge

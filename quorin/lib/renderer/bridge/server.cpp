@@ -35,8 +35,8 @@ using tcp = asio::ip::tcp;
 using namespace std::chrono_literals;
 
 constexpr std::string_view kEndpointPath = "/bridge";
-constexpr auto kRequestTimeout = 10s;   // for the HTTP request before any upgrade
-constexpr auto kCloseGrace = 2s;        // for close handshakes once the server stops
+constexpr auto kRequestTimeout = 10s;  // for the HTTP request before any upgrade
+constexpr auto kCloseGrace = 2s;       // for close handshakes once the server stops
 constexpr std::size_t kMaxRequestBody = 64 * 1024;
 
 std::string_view View(beast::string_view text) { return {text.data(), text.size()}; }
@@ -47,7 +47,8 @@ std::string AddressText(const tcp::endpoint& endpoint) {
     address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
   }
   const std::string port = std::to_string(endpoint.port());
-  return address.is_v6() ? "[" + address.to_string() + "]:" + port : address.to_string() + ":" + port;
+  return address.is_v6() ? "[" + address.to_string() + "]:" + port
+                         : address.to_string() + ":" + port;
 }
 
 class ServerImpl;
@@ -61,14 +62,18 @@ std::string WithBridgeClient(std::string_view html) {
   std::size_t at = lower.find("<head");
   at = at == std::string::npos ? std::string::npos : lower.find('>', at);
   const std::size_t insert = at == std::string::npos ? 0 : at + 1;
-  return std::string(html.substr(0, insert)) + std::string(kClient) + std::string(html.substr(insert));
+  return std::string(html.substr(0, insert)) + std::string(kClient) +
+         std::string(html.substr(insert));
 }
 
 // One accepted socket until its request has been answered or its upgrade completed.
 class HttpPeer final : public std::enable_shared_from_this<HttpPeer> {
  public:
   HttpPeer(ServerImpl* server, tcp::socket socket, std::string remote)
-      : server_(server), ws_(std::move(socket)), socket_(ws_.next_layer()), timer_(socket_.get_executor()),
+      : server_(server),
+        ws_(std::move(socket)),
+        socket_(ws_.next_layer()),
+        timer_(socket_.get_executor()),
         remote_(std::move(remote)) {
     parser_.body_limit(kMaxRequestBody);
   }
@@ -194,26 +199,27 @@ class ServerImpl final : public Server {
 
  private:
   void Accept(tcp::acceptor* acceptor) {
-    acceptor->async_accept(asio::make_strand(*io_), [this, acceptor](beast::error_code ec, tcp::socket socket) {
-      if (stopping_ || ec == asio::error::operation_aborted) return;
-      if (ec) {
-        // Out of descriptors or similar: try again shortly rather than spin.
-        log_.Debugf("Accept failed: %s", ec.message().c_str());
-        auto retry = std::make_shared<asio::steady_timer>(*io_, 100ms);
-        retry->async_wait([this, acceptor, retry](beast::error_code wait_ec) {
-          if (!wait_ec && !stopping_) Accept(acceptor);
+    acceptor->async_accept(
+        asio::make_strand(*io_), [this, acceptor](beast::error_code ec, tcp::socket socket) {
+          if (stopping_ || ec == asio::error::operation_aborted) return;
+          if (ec) {
+            // Out of descriptors or similar: try again shortly rather than spin.
+            log_.Debugf("Accept failed: %s", ec.message().c_str());
+            auto retry = std::make_shared<asio::steady_timer>(*io_, 100ms);
+            retry->async_wait([this, acceptor, retry](beast::error_code wait_ec) {
+              if (!wait_ec && !stopping_) Accept(acceptor);
+            });
+            return;
+          }
+          beast::error_code endpoint_ec;
+          const auto remote = socket.remote_endpoint(endpoint_ec);
+          if (!endpoint_ec) {
+            auto peer = std::make_shared<HttpPeer>(this, std::move(socket), AddressText(remote));
+            TrackPeer(peer);
+            peer->Start();
+          }
+          Accept(acceptor);
         });
-        return;
-      }
-      beast::error_code endpoint_ec;
-      const auto remote = socket.remote_endpoint(endpoint_ec);
-      if (!endpoint_ec) {
-        auto peer = std::make_shared<HttpPeer>(this, std::move(socket), AddressText(remote));
-        TrackPeer(peer);
-        peer->Start();
-      }
-      Accept(acceptor);
-    });
   }
 
   void BeginStop() {
@@ -279,9 +285,9 @@ void HttpPeer::Start() {
       self->socket_.close(close_ec);
     }
   });
-  http::async_read(socket_, buffer_, parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-    self->OnRequest(ec);
-  });
+  http::async_read(
+      socket_, buffer_, parser_,
+      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRequest(ec); });
 }
 
 bool IsValidUpgrade(const http::request<http::string_body>& request) {
@@ -337,12 +343,14 @@ void HttpPeer::OnRequest(beast::error_code ec) {
 
 // Until the handshake is done the peer stays known to the server, so that Stop can abort it.
 void HttpPeer::Upgrade(http::request<http::string_body> request) {
-  websocket::stream_base::timeout timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+  websocket::stream_base::timeout timeouts =
+      websocket::stream_base::timeout::suggested(beast::role_type::server);
   // Idle connections are the SocketConnection's to watch; the stream only answers the handshake.
   timeouts.idle_timeout = websocket::stream_base::none();
   timeouts.keep_alive_pings = false;
   ws_.set_option(timeouts);
-  ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->OnUpgraded(ec); });
+  ws_.async_accept(request,
+                   [self = shared_from_this()](beast::error_code ec) { self->OnUpgraded(ec); });
 }
 
 void HttpPeer::OnUpgraded(beast::error_code ec) {
@@ -392,7 +400,8 @@ void HttpPeer::ServeSite(const http::request<http::string_body>& request, const 
       site.Answer({View(request.method_string()), View(request.target()),
                    View(request[http::field::range]), View(request[http::field::accept])});
   std::string body(answer.body);
-  if (answer.status == 200 && answer.contentType.starts_with("text/html")) body = WithBridgeClient(body);
+  if (answer.status == 200 && answer.contentType.starts_with("text/html"))
+    body = WithBridgeClient(body);
   server_->ForgetPeer(this);
   response_ = http::response<http::string_body>(static_cast<http::status>(answer.status), 11);
   response_.set(http::field::content_type, answer.contentType);
@@ -403,18 +412,20 @@ void HttpPeer::ServeSite(const http::request<http::string_body>& request, const 
   response_.body() = std::move(body);
   response_.prepare_payload();
   if (head) response_.content_length(answer.contentLength);
-  http::async_write(socket_, response_, [self = shared_from_this()](beast::error_code, std::size_t) {
-    beast::error_code ec;
-    self->socket_.shutdown(tcp::socket::shutdown_send, ec);
-    self->socket_.close(ec);
-  });
+  http::async_write(socket_, response_,
+                    [self = shared_from_this()](beast::error_code, std::size_t) {
+                      beast::error_code ec;
+                      self->socket_.shutdown(tcp::socket::shutdown_send, ec);
+                      self->socket_.close(ec);
+                    });
 }
 
 // Answered requests finish even while the server stops.
 void HttpPeer::Respond(http::status status, std::string body, std::string_view content_type) {
   server_->ForgetPeer(this);
   response_ = http::response<http::string_body>(status, 11);
-  response_.set(http::field::content_type, beast::string_view(content_type.data(), content_type.size()));
+  response_.set(http::field::content_type,
+                beast::string_view(content_type.data(), content_type.size()));
   // The backend may be rebuilt and restarted at any time: its files are asked for afresh.
   if (status == http::status::ok) response_.set(http::field::cache_control, "no-cache");
   if (status == http::status::method_not_allowed) response_.set(http::field::allow, "GET");
@@ -423,16 +434,18 @@ void HttpPeer::Respond(http::status status, std::string body, std::string_view c
   response_.keep_alive(false);
   response_.body() = std::move(body);
   response_.prepare_payload();
-  http::async_write(socket_, response_, [self = shared_from_this()](beast::error_code, std::size_t) {
-    beast::error_code ec;
-    self->socket_.shutdown(tcp::socket::shutdown_send, ec);
-    self->socket_.close(ec);
-  });
+  http::async_write(socket_, response_,
+                    [self = shared_from_this()](beast::error_code, std::size_t) {
+                      beast::error_code ec;
+                      self->socket_.shutdown(tcp::socket::shutdown_send, ec);
+                      self->socket_.close(ec);
+                    });
 }
 
 }  // namespace
 
-std::unique_ptr<Server> NewServer(const logger::CustomLogger& log, ConnectionHandler on_connection) {
+std::unique_ptr<Server> NewServer(const logger::CustomLogger& log,
+                                  ConnectionHandler on_connection) {
   return std::make_unique<ServerImpl>(log, std::move(on_connection));
 }
 

@@ -47,7 +47,7 @@ session::session(std::shared_ptr<Connection> conn, std::vector<std::string> bind
       owner_(std::move(owner)) {
   // Queued before the session is in the bridge's table, so that no event can overtake them.
   write_chan_.Push(std::string(toString(messageType::runtime)) + std::string(assets::RuntimeJS()),
-                  Outbox::Kind::answer);
+                   Outbox::Kind::answer);
   for (const auto& name : binding_cache_) {
     write_chan_.Push(std::string(toString(messageType::binding)) + name, Outbox::Kind::answer);
   }
@@ -94,7 +94,8 @@ void session::readMessage(std::shared_ptr<void>& reading) {
   ReadResult read = conn_->Read();
   if (read.kind != ReadResult::Kind::Message) {
     if (read.kind == ReadResult::Kind::Failed) {
-      log_->Debugf("Session %s - read ended: %s", Identifier().c_str(), read.error.message().c_str());
+      log_->Debugf("Session %s - read ended: %s", Identifier().c_str(),
+                   read.error.message().c_str());
     }
     end();
     return;
@@ -105,10 +106,11 @@ void session::readMessage(std::shared_ptr<void>& reading) {
   KeepTasksHere keep;
   // The dispatcher may keep a callback long after the session has gone (a slow bound function);
   // it must not keep the session, and with it the connection, alive.
-  ipc_->Dispatch(read.text, [weak = weak_from_this(), slot = std::move(slot)](std::string data) -> Error {
-    if (auto self = weak.lock()) return self->Callback(std::move(data));
-    return {};
-  });
+  ipc_->Dispatch(read.text,
+                 [weak = weak_from_this(), slot = std::move(slot)](std::string data) -> Error {
+                   if (auto self = weak.lock()) return self->Callback(std::move(data));
+                   return {};
+                 });
   // The dispatcher has what it needs of the text (the call's fields): not held while the reading
   // goes on.
   std::string().swap(read.text);
@@ -151,9 +153,11 @@ bool session::waitForRoom(std::size_t bytes) {
     while (!flight_free_.wait_for(lock, limits_.runningCalls, [&] { return done() || room(); })) {
       if (in_flight_ < kMaxInFlight && write_chan_.bytes() == 0 && past_bytes_ < limits_.budget) {
         pass_given_ = true;
-        log_->Warnf("Session %s: calls holding its budget of %zu bytes have run for %lld ms; reading "
-                    "on past the budget", Identifier().c_str(), limits_.budget,
-                    static_cast<long long>(limits_.runningCalls.count()));
+        log_->Warnf(
+            "Session %s: calls holding its budget of %zu bytes have run for %lld ms; reading "
+            "on past the budget",
+            Identifier().c_str(), limits_.budget,
+            static_cast<long long>(limits_.runningCalls.count()));
         break;
       }
     }
@@ -195,7 +199,8 @@ void session::closed() {
 void session::evalJS(std::string_view text, messageType kind) {
   std::string message(toString(kind));
   message.append(text);
-  sendMessage(std::move(message), kind == messageType::notify ? Outbox::Kind::event : Outbox::Kind::answer);
+  sendMessage(std::move(message),
+              kind == messageType::notify ? Outbox::Kind::event : Outbox::Kind::answer);
 }
 
 void session::sendMessage(std::string text, Outbox::Kind kind) {
@@ -204,8 +209,8 @@ void session::sendMessage(std::string text, Outbox::Kind kind) {
   const std::size_t waiting = kind == Outbox::Kind::event ? write_chan_.event_bytes() : 0;
   if (waiting > 0 && waiting + Outbox::Cost(text) > limits_.budget) {
     closeWith(kClosePolicy, "events waiting for the page passed the session's budget",
-              "events waiting for the page would pass its budget of " + std::to_string(limits_.budget) +
-                  " bytes");
+              "events waiting for the page would pass its budget of " +
+                  std::to_string(limits_.budget) + " bytes");
     return;
   }
   // With the writer idle and nothing queued, send it from here: handing it to the writer would

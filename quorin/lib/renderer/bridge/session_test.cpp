@@ -147,7 +147,8 @@ class SessionTest : public ::testing::Test {
         },
         [this](const std::shared_ptr<session>&) { ended_.fetch_add(1); },
     };
-    session_ = session::newSession(conn_, {"main.basic"}, &ipc_, &events_, std::move(owner), limits_);
+    session_ =
+        session::newSession(conn_, {"main.basic"}, &ipc_, &events_, std::move(owner), limits_);
     auto s = session_;
     owner_spawn_ = [s] { s->start(false); };
   }
@@ -306,14 +307,16 @@ TEST_F(SessionTest, EventsPastTheBudgetCloseTheSessionWithPolicyViolation) {
 
   conn_->Release(false);  // the writer finishes what it holds, then sends the close frame
   tasks_.Wait();
-  EXPECT_EQ(conn_->close_frames(),
-            std::vector<std::string>{"1008 events waiting for the page passed the session's budget"});
+  EXPECT_EQ(
+      conn_->close_frames(),
+      std::vector<std::string>{"1008 events waiting for the page passed the session's budget"});
   EXPECT_EQ(events_.Count("quorin:bridge:session:closed"), 1u);
   const auto warnings = log_.With("Closing session");
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find(Warning("Closing session 127.0.0.1:40000: events waiting for the page would "
-                                     "pass its budget of 4096 bytes")),
-            std::string::npos)
+  EXPECT_NE(
+      warnings[0].find(Warning("Closing session 127.0.0.1:40000: events waiting for the page would "
+                               "pass its budget of 4096 bytes")),
+      std::string::npos)
       << warnings[0];
 }
 
@@ -327,7 +330,8 @@ TEST_F(SessionTest, WriteThatStallsClosesTheSessionWithPolicyViolation) {
   EXPECT_EQ(ended_, 1);
   const auto warnings = log_.With("Closing session");
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find(Warning("Closing session 127.0.0.1:40000: the page has taken nothing for 30 s")),
+  EXPECT_NE(warnings[0].find(
+                Warning("Closing session 127.0.0.1:40000: the page has taken nothing for 30 s")),
             std::string::npos)
       << warnings[0];
 }

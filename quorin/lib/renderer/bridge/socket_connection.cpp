@@ -16,7 +16,9 @@
 namespace quorin::renderer::bridge {
 namespace {
 
-std::string SystemError(int error) { return std::error_code(error, std::system_category()).message(); }
+std::string SystemError(int error) {
+  return std::error_code(error, std::system_category()).message();
+}
 
 // Waits until the socket takes more bytes (or has failed, which the next send reports); false
 // once `until` has passed.
@@ -57,9 +59,9 @@ void SkipSent(std::vector<::iovec>& pieces, std::size_t& index, std::size_t n) {
 
 }  // namespace
 
-std::shared_ptr<SocketConnection> SocketConnection::New(int fd, std::string remote, std::string received,
-                                                        std::function<void(SocketConnection*)> ended,
-                                                        Limits limits) {
+std::shared_ptr<SocketConnection> SocketConnection::New(
+    int fd, std::string remote, std::string received, std::function<void(SocketConnection*)> ended,
+    Limits limits) {
   return std::shared_ptr<SocketConnection>(
       new SocketConnection(fd, std::move(remote), std::move(received), std::move(ended), limits));
 }
@@ -75,7 +77,8 @@ SocketConnection::SocketConnection(int fd, std::string remote, std::string recei
   const int flags = ::fcntl(fd_, F_GETFL);
   if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
   const auto idle = std::chrono::duration_cast<std::chrono::microseconds>(limits_.idle).count();
-  const timeval timeout{static_cast<time_t>(idle / 1000000), static_cast<suseconds_t>(idle % 1000000)};
+  const timeval timeout{static_cast<time_t>(idle / 1000000),
+                        static_cast<suseconds_t>(idle % 1000000)};
   ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   // Each message is one send: let it go out at once rather than wait for the page's ACK.
   const int on = 1;
@@ -142,23 +145,23 @@ ReadResult SocketConnection::Receive(std::optional<Clock::time_point> until) {
         return {ReadResult::Kind::Message, std::move(event.text), {}};
       case FrameEvent::Kind::Ping:
         if (!close_sent_) {
-          if (auto err = SendControl(Opcode::Pong, event.text)) return {ReadResult::Kind::Failed, {}, err};
+          if (auto err = SendControl(Opcode::Pong, event.text))
+            return {ReadResult::Kind::Failed, {}, err};
         }
         continue;
-      case FrameEvent::Kind::Pong:
-        continue;
+      case FrameEvent::Kind::Pong: continue;
       case FrameEvent::Kind::Close:
         // The page's close frame, or its answer to ours; answered with its code when it began.
         SendClose(event.code);
         Finish("the connection is closed");
         return {ReadResult::Kind::Closed, {}, {}};
-      case FrameEvent::Kind::Fault:
-        return Fault({event.code, event.why});
+      case FrameEvent::Kind::Fault: return Fault({event.code, event.why});
     }
   }
 }
 
-std::optional<ReadResult> SocketConnection::Fill(std::size_t need, std::optional<Clock::time_point> until) {
+std::optional<ReadResult> SocketConnection::Fill(std::size_t need,
+                                                 std::optional<Clock::time_point> until) {
   if (stopped_) return ReadResult{ReadResult::Kind::Failed, {}, Error(Reason())};
   if (until && !WaitReady(fd_, POLLIN, *until)) {
     return ReadResult{ReadResult::Kind::Failed, {}, Error("close deadline exceeded")};
@@ -182,7 +185,8 @@ std::optional<ReadResult> SocketConnection::Fill(std::size_t need, std::optional
     // Quiet for a while (the receive timeout): ping once, then give up.
     if (!ping_sent_) {
       ping_sent_ = true;
-      if (auto err = SendControl(Opcode::Ping, {})) return ReadResult{ReadResult::Kind::Failed, {}, err};
+      if (auto err = SendControl(Opcode::Ping, {}))
+        return ReadResult{ReadResult::Kind::Failed, {}, err};
       return std::nullopt;
     }
     Finish("timeout");
@@ -259,7 +263,8 @@ Error SocketConnection::StalledLocked(const std::vector<::iovec>& pieces,
   return Error(std::string(kStalledWrite));
 }
 
-void SocketConnection::KeepRestLocked(const std::vector<::iovec>& pieces, std::size_t index, std::size_t rest) {
+void SocketConnection::KeepRestLocked(const std::vector<::iovec>& pieces, std::size_t index,
+                                      std::size_t rest) {
   // The pieces may point into pending_ itself: build the rest aside.
   std::string kept;
   kept.reserve(rest);
@@ -271,8 +276,8 @@ void SocketConnection::KeepRestLocked(const std::vector<::iovec>& pieces, std::s
   pending_start_ = 0;
 }
 
-Error SocketConnection::SendFramesLocked(const std::vector<std::string_view>& payloads, Opcode opcode,
-                                         std::chrono::milliseconds deadline) {
+Error SocketConnection::SendFramesLocked(const std::vector<std::string_view>& payloads,
+                                         Opcode opcode, std::chrono::milliseconds deadline) {
   std::vector<std::array<std::uint8_t, 10>> headers(payloads.size());
   std::vector<::iovec> pieces;
   std::vector<std::size_t> ends;
@@ -294,13 +299,15 @@ Error SocketConnection::Write(const std::string& text, std::chrono::milliseconds
   return SendFramesLocked({text}, Opcode::Text, deadline);
 }
 
-Error SocketConnection::WriteBatch(const std::vector<std::string>& texts, std::chrono::milliseconds deadline) {
+Error SocketConnection::WriteBatch(const std::vector<std::string>& texts,
+                                   std::chrono::milliseconds deadline) {
   std::vector<std::string_view> payloads(texts.begin(), texts.end());
   std::lock_guard lock(write_mu_);
   return SendFramesLocked(payloads, Opcode::Text, deadline);
 }
 
-Connection::TryWriteResult SocketConnection::TryWrite(std::string& text, std::chrono::milliseconds) {
+Connection::TryWriteResult SocketConnection::TryWrite(std::string& text,
+                                                      std::chrono::milliseconds) {
   std::unique_lock lock(write_mu_, std::try_to_lock);
   if (!lock.owns_lock()) return {};
   if (stopped_) return {false, false, Error(Reason())};
@@ -357,7 +364,8 @@ Error SocketConnection::SendClose(std::uint16_t code) {
   return {};
 }
 
-void SocketConnection::Close(std::chrono::milliseconds deadline, std::uint16_t code, std::string_view reason) {
+void SocketConnection::Close(std::chrono::milliseconds deadline, std::uint16_t code,
+                             std::string_view reason) {
   if (stopped_) return;
   const auto until = Clock::now() + deadline;
   {

@@ -53,11 +53,13 @@ class SocketConnection final : public Connection {
   ReadResult Read() override;
   void SetAdmission(Admission admission) override { admission_ = std::move(admission); }
   Error Write(const std::string& text, std::chrono::milliseconds deadline) override;
-  Error WriteBatch(const std::vector<std::string>& texts, std::chrono::milliseconds deadline) override;
+  Error WriteBatch(const std::vector<std::string>& texts,
+                   std::chrono::milliseconds deadline) override;
   TryWriteResult TryWrite(std::string& text, std::chrono::milliseconds deadline) override;
   // Sends the close frame, then waits (up to `deadline`) for the page's answer, reading it itself
   // when the reader is not reading.
-  void Close(std::chrono::milliseconds deadline, std::uint16_t code, std::string_view reason) override;
+  void Close(std::chrono::milliseconds deadline, std::uint16_t code,
+             std::string_view reason) override;
   const std::string& RemoteAddress() const override { return remote_; }
 
   // Any thread; idempotent. Pending and later calls fail with `why`.

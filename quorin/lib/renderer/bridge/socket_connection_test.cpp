@@ -31,12 +31,14 @@ class SocketConnectionTest : public ::testing::Test {
   }
 
   void Open(SocketConnection::Limits limits = {}, std::string received = {}) {
-    connection_ = SocketConnection::New(fds_[0], "127.0.0.1:40000", std::move(received),
-                                        [this](SocketConnection*) { ended_++; }, limits);
+    connection_ = SocketConnection::New(
+        fds_[0], "127.0.0.1:40000", std::move(received), [this](SocketConnection*) { ended_++; },
+        limits);
   }
 
   void PageSends(const std::string& bytes) {
-    ASSERT_EQ(::send(fds_[1], bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::send(fds_[1], bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
   }
 
   // Exactly `size` bytes from the page's end, eventually within 2 s; fewer if the socket ends.
@@ -91,16 +93,21 @@ TEST_F(SocketConnectionTest, MalformedInputFailsTheConnectionWithItsCloseCode) {
   };
   const Case cases[] = {
       {"unmasked", "\x81\x02hi"s, "\x88\x02\x03\xea"s, "unmasked frame"},
-      {"text not UTF-8", PageFrame(Opcode::Text, "\xc0\xaf"), "\x88\x02\x03\xef"s, "invalid UTF-8 in a text message"},
-      {"too big", PageFrame(Opcode::Text, std::string(17, 'x')), "\x88\x02\x03\xf1"s, "message too big"},
-      {"fragments too big", PageFrame(Opcode::Text, std::string(10, 'x'), false) +
-                                PageFrame(Opcode::Continuation, std::string(10, 'x')),
+      {"text not UTF-8", PageFrame(Opcode::Text, "\xc0\xaf"), "\x88\x02\x03\xef"s,
+       "invalid UTF-8 in a text message"},
+      {"too big", PageFrame(Opcode::Text, std::string(17, 'x')), "\x88\x02\x03\xf1"s,
+       "message too big"},
+      {"fragments too big",
+       PageFrame(Opcode::Text, std::string(10, 'x'), false) +
+           PageFrame(Opcode::Continuation, std::string(10, 'x')),
        "\x88\x02\x03\xf1"s, "message too big"},
       {"continuation first", PageFrame(Opcode::Continuation, "x"), "\x88\x02\x03\xea"s,
        "continuation frame without a message"},
-      {"message inside a message", PageFrame(Opcode::Text, "a", false) + PageFrame(Opcode::Text, "b"),
-       "\x88\x02\x03\xea"s, "new message inside a fragmented one"},
-      {"bad close code", PageFrame(Opcode::Close, "\x03\xed"s), "\x88\x02\x03\xea"s, "bad close code"},
+      {"message inside a message",
+       PageFrame(Opcode::Text, "a", false) + PageFrame(Opcode::Text, "b"), "\x88\x02\x03\xea"s,
+       "new message inside a fragmented one"},
+      {"bad close code", PageFrame(Opcode::Close, "\x03\xed"s), "\x88\x02\x03\xea"s,
+       "bad close code"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,7 +128,9 @@ TEST_F(SocketConnectionTest, MalformedInputFailsTheConnectionWithItsCloseCode) {
 
 TEST_F(SocketConnectionTest, PageCloseIsAnsweredWithItsCode) {
   Open();
-  PageSends(PageFrame(Opcode::Close, "\x03\xe9" "bye"s));
+  PageSends(PageFrame(Opcode::Close,
+                      "\x03\xe9"
+                      "bye"s));
   EXPECT_EQ(connection_->Read().kind, ReadResult::Kind::Closed);
   EXPECT_EQ(PageReceives(4), "\x88\x02\x03\xe9"s);
   EXPECT_TRUE(PageSeesEnd());
@@ -164,7 +173,10 @@ TEST_F(SocketConnectionTest, WritesAreUnmaskedTextFramesInOrder) {
   EXPECT_TRUE(tried.taken);
   EXPECT_FALSE(tried.needs_flush);
   EXPECT_FALSE(connection_->WriteBatch({"a", std::string(300, 'b')}, 1s));
-  EXPECT_EQ(PageReceives(4 + 7 + 3 + 304), "\x81\x02hi\x81\x05there\x81\x01" "a\x81\x7e\x01\x2c"s + std::string(300, 'b'));
+  EXPECT_EQ(PageReceives(4 + 7 + 3 + 304),
+            "\x81\x02hi\x81\x05there\x81\x01"
+            "a\x81\x7e\x01\x2c"s +
+                std::string(300, 'b'));
 }
 
 TEST_F(SocketConnectionTest, WhatTryWriteLeavesGoesOutBeforeTheNextBatch) {
@@ -179,14 +191,16 @@ TEST_F(SocketConnectionTest, WhatTryWriteLeavesGoesOutBeforeTheNextBatch) {
   std::string next = "next";
   EXPECT_FALSE(connection_->TryWrite(next, 2s).taken);  // the rest must go first
 
-  auto page = std::async(std::launch::async, [this, &big] { return PageReceives(10 + big.size() + 6); });
+  auto page =
+      std::async(std::launch::async, [this, &big] { return PageReceives(10 + big.size() + 6); });
   EXPECT_FALSE(connection_->WriteBatch({"next"}, 2s));
   EXPECT_EQ(page.get(), "\x81\x7f\x00\x00\x00\x00\x00\x10\x00\x00"s + big + "\x81\x04next");
 }
 
 // The write gives up inside its frame; the close frame follows the rest of that frame, so that a
 // page that reads again gets a well-formed stream and the reason.
-TEST_F(SocketConnectionTest, PageThatStopsReadingMissesTheWriteDeadlineAndGetsTheCloseFrameAfterTheFrame) {
+TEST_F(SocketConnectionTest,
+       PageThatStopsReadingMissesTheWriteDeadlineAndGetsTheCloseFrameAfterTheFrame) {
   Open();
   const std::string big(8 << 20, 'x');
   const auto start = std::chrono::steady_clock::now();
@@ -194,8 +208,11 @@ TEST_F(SocketConnectionTest, PageThatStopsReadingMissesTheWriteDeadlineAndGetsTh
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   EXPECT_EQ(ended_, 0);  // still up, for the close frame
 
-  const std::string close_frame = "\x88\x0a\x03\xf0" "stalled!"s;
-  auto page = std::async(std::launch::async, [&] { return PageReceives(10 + big.size() + close_frame.size()); });
+  const std::string close_frame =
+      "\x88\x0a\x03\xf0"
+      "stalled!"s;
+  auto page = std::async(std::launch::async,
+                         [&] { return PageReceives(10 + big.size() + close_frame.size()); });
   std::thread closer([this] { connection_->Close(2s, 1008, "stalled!"); });
   const std::string received = page.get();
   EXPECT_EQ(received.substr(0, 10), "\x81\x7f\x00\x00\x00\x00\x00\x80\x00\x00"s);
@@ -217,7 +234,8 @@ TEST_F(SocketConnectionTest, SlowPageThatKeepsReadingMeetsTheDeadline) {
     // Slower in all than the deadline: 64 pieces of 16 KiB, 20 ms apart.
     while (out.size() < 10 + big.size()) {
       std::this_thread::sleep_for(20ms);  // the load's shape: a slow reader
-      const std::string piece = PageReceives(std::min<std::size_t>(16 * 1024, 10 + big.size() - out.size()));
+      const std::string piece =
+          PageReceives(std::min<std::size_t>(16 * 1024, 10 + big.size() - out.size()));
       if (piece.empty()) break;
       out += piece;
     }
@@ -243,7 +261,8 @@ TEST_F(SocketConnectionTest, CloseWaitsForTheAnswerReadingItselfWhenNobodyReads)
 
 TEST_F(SocketConnectionTest, CloseGivesUpOnASilentPage) {
   Open();
-  std::thread reader([this] { EXPECT_EQ(connection_->Read().error.message(), "close deadline exceeded"); });
+  std::thread reader(
+      [this] { EXPECT_EQ(connection_->Read().error.message(), "close deadline exceeded"); });
   const auto start = std::chrono::steady_clock::now();
   connection_->Close(100ms, 1000, {});
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);

@@ -48,12 +48,14 @@ HttpReply HttpGet(std::uint16_t port, const std::string& target, const Headers& 
   for (const auto& [name, value] : headers) request.set(name, value);
   bool done = false;
   beast::error_code result;
-  http::async_write(socket, request, [&](beast::error_code ec, std::size_t) { result = ec, done = true; });
+  http::async_write(socket, request,
+                    [&](beast::error_code ec, std::size_t) { result = ec, done = true; });
   if (!RunUntil(io, done, kOperationTimeout) || result) return {};
   beast::flat_buffer buffer;
   http::response<http::string_body> response;
   done = false;
-  http::async_read(socket, buffer, response, [&](beast::error_code ec, std::size_t) { result = ec, done = true; });
+  http::async_read(socket, buffer, response,
+                   [&](beast::error_code ec, std::size_t) { result = ec, done = true; });
   if (!RunUntil(io, done, kOperationTimeout) || result) return {};
   return {static_cast<int>(response.result_int()), response.body()};
 }
@@ -91,7 +93,8 @@ WsClient::~WsClient() {
   impl_->io.poll();  // let aborted handlers run while the stream still exists
 }
 
-std::unique_ptr<WsClient> WsClient::Connect(std::uint16_t port, const Options& options, int* status) {
+std::unique_ptr<WsClient> WsClient::Connect(std::uint16_t port, const Options& options,
+                                            int* status) {
   if (status) *status = 0;
   auto impl = std::make_unique<Impl>();
   if (!ConnectTcp(impl->io, impl->ws.next_layer(), port)) return nullptr;
@@ -99,7 +102,9 @@ std::unique_ptr<WsClient> WsClient::Connect(std::uint16_t port, const Options& o
   impl->local = local.address().to_string() + ":" + std::to_string(local.port());
   if (options.origin) {
     impl->ws.set_option(websocket::stream_base::decorator(
-        [origin = *options.origin](websocket::request_type& request) { request.set(http::field::origin, origin); }));
+        [origin = *options.origin](websocket::request_type& request) {
+          request.set(http::field::origin, origin);
+        }));
   }
   websocket::response_type response;
   bool done = false;
@@ -132,14 +137,16 @@ bool WsClient::Send(const std::string& text) {
   bool done = false;
   beast::error_code result;
   impl_->ws.text(true);
-  impl_->ws.async_write(asio::buffer(text), [&](beast::error_code ec, std::size_t) { result = ec, done = true; });
+  impl_->ws.async_write(asio::buffer(text),
+                        [&](beast::error_code ec, std::size_t) { result = ec, done = true; });
   return RunUntil(impl_->io, done, kOperationTimeout) && !result;
 }
 
 bool WsClient::Close() {
   bool done = false;
   beast::error_code result;
-  impl_->ws.async_close(websocket::close_code::normal, [&](beast::error_code ec) { result = ec, done = true; });
+  impl_->ws.async_close(websocket::close_code::normal,
+                        [&](beast::error_code ec) { result = ec, done = true; });
   const bool ok = RunUntil(impl_->io, done, kOperationTimeout) && !result;
   impl_->ended = true;
   return ok;

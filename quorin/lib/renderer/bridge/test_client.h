@@ -33,7 +33,8 @@ class WsClient {
 
   // Connects and upgrades. On failure returns null and sets `status` to the HTTP status of the
   // refusal (0 when there was none).
-  static std::unique_ptr<WsClient> Connect(std::uint16_t port, const Options& options, int* status = nullptr);
+  static std::unique_ptr<WsClient> Connect(std::uint16_t port, const Options& options,
+                                           int* status = nullptr);
   static std::unique_ptr<WsClient> Connect(std::uint16_t port) { return Connect(port, Options{}); }
 
   ~WsClient();

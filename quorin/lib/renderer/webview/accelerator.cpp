@@ -17,12 +17,26 @@ std::string lower(std::string_view text) {
 
 // Named keys, in lower case, with the toolkit's name for each.
 constexpr std::pair<std::string_view, std::string_view> kNamedKeys[] = {
-    {"enter", "Return"},      {"return", "Return"},  {"escape", "Escape"}, {"esc", "Escape"},
-    {"tab", "Tab"},           {"space", "space"},    {"backspace", "BackSpace"},
-    {"delete", "Delete"},     {"del", "Delete"},     {"insert", "Insert"}, {"home", "Home"},
-    {"end", "End"},           {"pageup", "Page_Up"}, {"pagedown", "Page_Down"},
-    {"up", "Up"},             {"down", "Down"},      {"left", "Left"},     {"right", "Right"},
-    {"plus", "plus"},         {"minus", "minus"},
+    {"enter", "Return"},
+    {"return", "Return"},
+    {"escape", "Escape"},
+    {"esc", "Escape"},
+    {"tab", "Tab"},
+    {"space", "space"},
+    {"backspace", "BackSpace"},
+    {"delete", "Delete"},
+    {"del", "Delete"},
+    {"insert", "Insert"},
+    {"home", "Home"},
+    {"end", "End"},
+    {"pageup", "Page_Up"},
+    {"pagedown", "Page_Down"},
+    {"up", "Up"},
+    {"down", "Down"},
+    {"left", "Left"},
+    {"right", "Right"},
+    {"plus", "plus"},
+    {"minus", "minus"},
 };
 
 // The key's one character, or 0 when it is not exactly one.

@@ -72,7 +72,8 @@ void onRequest(WebKitURISchemeRequest* request, gpointer) {
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
   g_object_unref(stream);
-  webkit_uri_scheme_response_set_status(response, answer.status, std::string(answer.reason).c_str());
+  webkit_uri_scheme_response_set_status(response, answer.status,
+                                        std::string(answer.reason).c_str());
   webkit_uri_scheme_response_set_content_type(response, answer.contentType.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", answer.contentType.c_str());
@@ -109,10 +110,11 @@ void serveAppScheme(GtkWidget* view, std::shared_ptr<const files::Site> site) {
   sites()[webView] = {std::move(site), nonce};
   g_object_weak_ref(G_OBJECT(view), forgetView, nullptr);
   // For the page runtime, which gives it to the elements it adds (runtime.js).
-  const std::string script = "Object.defineProperty(window, 'quorinNonce', {value: '" + nonce + "'});";
-  WebKitUserScript* user = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                  nullptr, nullptr);
+  const std::string script =
+      "Object.defineProperty(window, 'quorinNonce', {value: '" + nonce + "'});";
+  WebKitUserScript* user =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(webView), user);
   webkit_user_script_unref(user);
 }

@@ -54,8 +54,8 @@ void showDialog(WindowState* w, int type, int flags, const std::string& title,
                 std::function<void(std::string)> done) {
   GtkWidget* dialog = nullptr;
   if (type == DialogOpen || type == DialogSave) {
-    dialog = toolkit::NewFileChooser(w, type == DialogSave, type == DialogOpen && (flags & PickFolder),
-                                     title, filter);
+    dialog = toolkit::NewFileChooser(w, type == DialogSave,
+                                     type == DialogOpen && (flags & PickFolder), title, filter);
   } else if (type == DialogMessage) {
     dialog = messageBox(w, flags, title, argument);
   }

@@ -32,8 +32,9 @@ WebKitWebContext* newWebContext(const EngineChoices& choices) {
 
 void applyEngineChoices(GtkWidget* view, const EngineChoices& choices) {
   if (choices.hardwareAcceleration) return;
-  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_hardware_acceleration_policy(
+      webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
 }  // namespace quorin::renderer::webview

@@ -34,7 +34,8 @@ void start(WindowState* w, PageScript script) {
   auto* done = new Evaluation{w, w->evaluationGeneration, std::move(script.done)};
   // The default stylesheet is half a megabyte: its script is built only once the page can take
   // it, and gone as soon as the engine holds its own copy.
-  const std::string text = script.stylesheet ? styleScript(script.text.c_str()) : std::move(script.text);
+  const std::string text =
+      script.stylesheet ? styleScript(script.text.c_str()) : std::move(script.text);
   webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(w->webView), text.data(),
                                       static_cast<gssize>(text.size()), nullptr, nullptr, nullptr,
                                       onEvaluated, done);

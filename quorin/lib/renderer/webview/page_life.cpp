@@ -104,12 +104,13 @@ void updateResponsiveness(WindowState* w) {
   const bool responsive = w->engineResponsive && !w->scriptStuck;
   if (responsive == w->reportedResponsive) return;
   w->reportedResponsive = responsive;
-  tellPage(w, {responsive ? PageEvent::Kind::Responsive : PageEvent::Kind::Unresponsive, false, ""});
+  tellPage(w,
+           {responsive ? PageEvent::Kind::Responsive : PageEvent::Kind::Unresponsive, false, ""});
   if (responsive) {
     cancel(w->unresponsiveTimer);
   } else if (!w->unresponsiveTimer && w->restartUnresponsiveAfterMs > 0) {
-    w->unresponsiveTimer = g_timeout_add(static_cast<guint>(w->restartUnresponsiveAfterMs),
-                                         onUnresponsiveTooLong, w);
+    w->unresponsiveTimer =
+        g_timeout_add(static_cast<guint>(w->restartUnresponsiveAfterMs), onUnresponsiveTooLong, w);
   }
 }
 
@@ -207,8 +208,8 @@ void stopPageLife(WindowState* w) {
 void connectPageLife(WindowState* w) {
   g_signal_connect_data(w->webView, "load-changed", G_CALLBACK(onLoadChanged), w, nullptr,
                         GConnectFlags(0));
-  g_signal_connect_data(w->webView, "web-process-terminated", G_CALLBACK(onWebProcessTerminated),
-                        w, nullptr, GConnectFlags(0));
+  g_signal_connect_data(w->webView, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), w,
+                        nullptr, GConnectFlags(0));
   g_signal_connect_data(w->webView, "notify::is-web-process-responsive",
                         G_CALLBACK(onResponsiveness), w, nullptr, GConnectFlags(0));
 }

@@ -74,8 +74,7 @@ Decision decideNavigation(const PagePolicy& policy, const NavigationRequest& req
     case NavigationKind::NewWindow:
       if (request.userGesture && leavesForTheDesktop(scheme)) return open(uri);
       return refuse("Refused a new window for '" + addressExcerpt(uri) + "'");
-    case NavigationKind::Navigation:
-      break;
+    case NavigationKind::Navigation: break;
   }
   if (own) return {};
   if (request.userGesture && request.linkClicked && leavesForTheDesktop(scheme)) return open(uri);
@@ -124,15 +123,16 @@ Decision withUserInput(Decision decision, UserInput& input, std::string_view uri
 
 Decision decideAuthentication(const PagePolicy& policy, std::string_view origin,
                               std::string_view host, std::string_view realm) {
-  if (!origin.empty() && (origin == policy.pageOrigin || isAllowedOrigin(policy, origin))) return {};
+  if (!origin.empty() && (origin == policy.pageOrigin || isAllowedOrigin(policy, origin)))
+    return {};
   return refuse("Refused the password prompt of '" + addressExcerpt(host) + "' (realm '" +
                 addressExcerpt(realm) +
                 "'): only the application's page and allowed origins may ask for one");
 }
 
 std::string relaxedDocumentNotice(std::string_view origin, std::string_view domain) {
-  return "Refused messages from '" + addressExcerpt(origin) + "': its page set document.domain to '" +
-         addressExcerpt(domain) + "'";
+  return "Refused messages from '" + addressExcerpt(origin) +
+         "': its page set document.domain to '" + addressExcerpt(domain) + "'";
 }
 
 void MessageGate::Committed(std::string uri, bool own) {
@@ -145,8 +145,8 @@ bool MessageGate::AdmitTop(std::string& notice) {
   if (own_) return true;
   if (!logged_) {
     logged_ = true;
-    notice = "Refused messages from '" + addressExcerpt(uri_) +
-             "': it is not the application's page";
+    notice =
+        "Refused messages from '" + addressExcerpt(uri_) + "': it is not the application's page";
   }
   return false;
 }

@@ -52,7 +52,7 @@ enum class NavigationKind {
 struct NavigationRequest {
   NavigationKind kind = NavigationKind::Navigation;
   std::string uri;
-  std::string origin;  // of uri; empty when opaque (data:, about:)
+  std::string origin;        // of uri; empty when opaque (data:, about:)
   bool userGesture = false;  // the engine's flag, see UserInput
   bool linkClicked = false;
   bool formSubmitted = false;

@@ -22,15 +22,26 @@ TEST(PagePolicyTest, Decisions) {
     const char* notice;  // empty: none
   };
   const Case cases[] = {
-      {"own page", {K::Navigation, "data:text/html,%3Cp%3Eapp", "", false, false, false}, Verdict::Use, ""},
-      {"own page, fragment", {K::Navigation, "data:text/html,%3Cp%3Eapp#about", "", true, true, false},
-       Verdict::Use, ""},
-      {"own page as the main document", {K::MainDocument, "data:text/html,%3Cp%3Eapp#x", "", false, false, false},
-       Verdict::Use, ""},
-      {"allowed origin", {K::MainDocument, "https://trusted.example/a", "https://trusted.example", false, false, false},
-       Verdict::Use, ""},
+      {"own page",
+       {K::Navigation, "data:text/html,%3Cp%3Eapp", "", false, false, false},
+       Verdict::Use,
+       ""},
+      {"own page, fragment",
+       {K::Navigation, "data:text/html,%3Cp%3Eapp#about", "", true, true, false},
+       Verdict::Use,
+       ""},
+      {"own page as the main document",
+       {K::MainDocument, "data:text/html,%3Cp%3Eapp#x", "", false, false, false},
+       Verdict::Use,
+       ""},
+      {"allowed origin",
+       {K::MainDocument, "https://trusted.example/a", "https://trusted.example", false, false,
+        false},
+       Verdict::Use,
+       ""},
       {"another data page in the main frame",
-       {K::MainDocument, "data:text/html,%3Cp%3Eother", "", false, false, false}, Verdict::Ignore,
+       {K::MainDocument, "data:text/html,%3Cp%3Eother", "", false, false, false},
+       Verdict::Ignore,
        "Refused to show 'data:text/html,%3Cp%3Eother' in the main frame: it is not the "
        "application's page"},
       {"remote page in the main frame",
@@ -38,41 +49,74 @@ TEST(PagePolicyTest, Decisions) {
        Verdict::Ignore,
        "Refused to show 'http://127.0.0.1:9/x' in the main frame: it is not the application's page"},
       {"link the user followed",
-       {K::Navigation, "https://example.com/", "https://example.com", true, true, false}, Verdict::Open,
+       {K::Navigation, "https://example.com/", "https://example.com", true, true, false},
+       Verdict::Open,
        "Opening 'https://example.com/' with the desktop's default application"},
-      {"mail link the user followed", {K::Navigation, "MAILTO:a@example.com", "", true, true, false},
-       Verdict::Open, "Opening 'MAILTO:a@example.com' with the desktop's default application"},
-      {"link clicked by a script", {K::Navigation, "https://example.com/", "https://example.com", false, true, false},
-       Verdict::Use, "Letting 'https://example.com/' load: a frame may show it, without a channel to the backend"},
-      {"user gesture but not a link (a form)", {K::Navigation, "https://example.com/", "https://example.com", true, false, false},
-       Verdict::Use, "Letting 'https://example.com/' load: a frame may show it, without a channel to the backend"},
-      {"frame content", {K::Navigation, "about:srcdoc", "", false, false, false}, Verdict::Use,
+      {"mail link the user followed",
+       {K::Navigation, "MAILTO:a@example.com", "", true, true, false},
+       Verdict::Open,
+       "Opening 'MAILTO:a@example.com' with the desktop's default application"},
+      {"link clicked by a script",
+       {K::Navigation, "https://example.com/", "https://example.com", false, true, false},
+       Verdict::Use,
+       "Letting 'https://example.com/' load: a frame may show it, without a channel to the backend"},
+      {"user gesture but not a link (a form)",
+       {K::Navigation, "https://example.com/", "https://example.com", true, false, false},
+       Verdict::Use,
+       "Letting 'https://example.com/' load: a frame may show it, without a channel to the backend"},
+      {"frame content",
+       {K::Navigation, "about:srcdoc", "", false, false, false},
+       Verdict::Use,
        "Letting 'about:srcdoc' load: a frame may show it, without a channel to the backend"},
-      {"mail link from a script", {K::Navigation, "mailto:a@example.com", "", false, true, false},
-       Verdict::Ignore, "Refused navigation to 'mailto:a@example.com': only a link the user follows opens it"},
-      {"file link the user followed", {K::Navigation, "file:///etc/passwd", "", true, true, false},
-       Verdict::Ignore, "Refused navigation to 'file:///etc/passwd': scheme 'file' is not allowed"},
-      {"custom scheme", {K::Navigation, "x-app:do", "", false, false, false}, Verdict::Ignore,
+      {"mail link from a script",
+       {K::Navigation, "mailto:a@example.com", "", false, true, false},
+       Verdict::Ignore,
+       "Refused navigation to 'mailto:a@example.com': only a link the user follows opens it"},
+      {"file link the user followed",
+       {K::Navigation, "file:///etc/passwd", "", true, true, false},
+       Verdict::Ignore,
+       "Refused navigation to 'file:///etc/passwd': scheme 'file' is not allowed"},
+      {"custom scheme",
+       {K::Navigation, "x-app:do", "", false, false, false},
+       Verdict::Ignore,
        "Refused navigation to 'x-app:do': scheme 'x-app' is not allowed"},
-      {"window the user opened", {K::NewWindow, "https://example.com/p", "https://example.com", true, false, false},
-       Verdict::Open, "Opening 'https://example.com/p' with the desktop's default application"},
-      {"window opened by a script", {K::NewWindow, "https://example.com/p", "https://example.com", false, false, false},
-       Verdict::Ignore, "Refused a new window for 'https://example.com/p'"},
-      {"window of the own page", {K::NewWindow, "data:text/html,%3Cp%3Eapp", "", false, false, false},
-       Verdict::Ignore, "Refused a new window for 'data:text/html,%3Cp%3Eapp'"},
-      {"window of another scheme", {K::NewWindow, "file:///home/a/notes.txt", "", true, false, false}, Verdict::Ignore,
+      {"window the user opened",
+       {K::NewWindow, "https://example.com/p", "https://example.com", true, false, false},
+       Verdict::Open,
+       "Opening 'https://example.com/p' with the desktop's default application"},
+      {"window opened by a script",
+       {K::NewWindow, "https://example.com/p", "https://example.com", false, false, false},
+       Verdict::Ignore,
+       "Refused a new window for 'https://example.com/p'"},
+      {"window of the own page",
+       {K::NewWindow, "data:text/html,%3Cp%3Eapp", "", false, false, false},
+       Verdict::Ignore,
+       "Refused a new window for 'data:text/html,%3Cp%3Eapp'"},
+      {"window of another scheme",
+       {K::NewWindow, "file:///home/a/notes.txt", "", true, false, false},
+       Verdict::Ignore,
        "Refused a new window for 'file:///home/a/notes.txt'"},
       // A link or form with target _top would empty the main frame; the engine does not say.
-      {"link to about:blank", {K::Navigation, "about:blank", "", false, true, false},
-       Verdict::Ignore, "Refused navigation to 'about:blank': a link or a form never leads to about:"},
-      {"link the user followed to about:blank", {K::Navigation, "about:blank#x", "", true, true, false},
-       Verdict::Ignore, "Refused navigation to 'about:blank#x': a link or a form never leads to about:"},
-      {"form to about:blank", {K::Navigation, "ABOUT:blank?", "", false, false, true},
-       Verdict::Ignore, "Refused navigation to 'ABOUT:blank?': a link or a form never leads to about:"},
-      {"form to a remote page", {K::Navigation, "https://example.com/f", "https://example.com", false, false, true},
-       Verdict::Use, "Letting 'https://example.com/f' load: a frame may show it, without a channel to the backend"},
-      {"frame set to about:blank by a script", {K::Navigation, "about:blank", "", true, false, false},
-       Verdict::Use, "Letting 'about:blank' load: a frame may show it, without a channel to the backend"},
+      {"link to about:blank",
+       {K::Navigation, "about:blank", "", false, true, false},
+       Verdict::Ignore,
+       "Refused navigation to 'about:blank': a link or a form never leads to about:"},
+      {"link the user followed to about:blank",
+       {K::Navigation, "about:blank#x", "", true, true, false},
+       Verdict::Ignore,
+       "Refused navigation to 'about:blank#x': a link or a form never leads to about:"},
+      {"form to about:blank",
+       {K::Navigation, "ABOUT:blank?", "", false, false, true},
+       Verdict::Ignore,
+       "Refused navigation to 'ABOUT:blank?': a link or a form never leads to about:"},
+      {"form to a remote page",
+       {K::Navigation, "https://example.com/f", "https://example.com", false, false, true},
+       Verdict::Use,
+       "Letting 'https://example.com/f' load: a frame may show it, without a channel to the backend"},
+      {"frame set to about:blank by a script",
+       {K::Navigation, "about:blank", "", true, false, false},
+       Verdict::Use,
+       "Letting 'about:blank' load: a frame may show it, without a channel to the backend"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,17 +138,26 @@ TEST(PagePolicyTest, FolderOfFiles) {
     Verdict want;
   };
   const Case cases[] = {
-      {"its index", {K::MainDocument, "quorin://app/", "quorin://app", false, false, false}, Verdict::Use},
-      {"a route", {K::Navigation, "quorin://app/settings/profile", "quorin://app", true, true, false},
+      {"its index",
+       {K::MainDocument, "quorin://app/", "quorin://app", false, false, false},
        Verdict::Use},
-      {"another document", {K::MainDocument, "quorin://app/help.html#top", "quorin://app", false, false, false},
+      {"a route",
+       {K::Navigation, "quorin://app/settings/profile", "quorin://app", true, true, false},
        Verdict::Use},
-      {"another host", {K::MainDocument, "quorin://evil/", "quorin://evil", false, false, false},
+      {"another document",
+       {K::MainDocument, "quorin://app/help.html#top", "quorin://app", false, false, false},
+       Verdict::Use},
+      {"another host",
+       {K::MainDocument, "quorin://evil/", "quorin://evil", false, false, false},
        Verdict::Ignore},
-      {"a data page", {K::MainDocument, "data:text/html,x", "", false, false, false}, Verdict::Ignore},
-      {"a remote page", {K::MainDocument, "https://example.com/", "https://example.com", false, false, false},
+      {"a data page",
+       {K::MainDocument, "data:text/html,x", "", false, false, false},
        Verdict::Ignore},
-      {"a window of its own", {K::NewWindow, "quorin://app/other.html", "quorin://app", true, false, false},
+      {"a remote page",
+       {K::MainDocument, "https://example.com/", "https://example.com", false, false, false},
+       Verdict::Ignore},
+      {"a window of its own",
+       {K::NewWindow, "quorin://app/other.html", "quorin://app", true, false, false},
        Verdict::Ignore},
   };
   for (const auto& c : cases) {
@@ -115,7 +168,8 @@ TEST(PagePolicyTest, FolderOfFiles) {
 
   MessageGate gate;
   std::string notice;
-  gate.Committed("quorin://app/settings", isOwnPage(folder, "quorin://app/settings", "quorin://app"));
+  gate.Committed("quorin://app/settings",
+                 isOwnPage(folder, "quorin://app/settings", "quorin://app"));
   EXPECT_TRUE(gate.AdmitTop(notice));
   gate.Committed("quorin://evil/", isOwnPage(folder, "quorin://evil/", "quorin://evil"));
   EXPECT_FALSE(gate.AdmitTop(notice));
@@ -158,7 +212,8 @@ TEST(PagePolicyTest, ExtraOwnOriginIsTheApplicationsPage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uri);
     EXPECT_EQ(isOwnPage(dev, c.uri, c.origin), c.own);
-    const Decision d = decideNavigation(dev, {K::MainDocument, c.uri, c.origin, false, false, false});
+    const Decision d =
+        decideNavigation(dev, {K::MainDocument, c.uri, c.origin, false, false, false});
     EXPECT_EQ(d.verdict, c.own ? Verdict::Use : Verdict::Ignore);
     MessageGate gate;
     gate.Committed(c.uri, isOwnPage(dev, c.uri, c.origin));
@@ -217,15 +272,18 @@ TEST(UserInputTest, OneInputLetsOneAddressGoSoonAfter) {
 TEST(UserInputTest, AnOpeningNeedsAnInputToTake) {
   auto now = std::chrono::steady_clock::time_point{};
   UserInput input([&now] { return now; });
-  const Decision open{Verdict::Open, "Opening 'https://example.com/' with the desktop's default application", false};
+  const Decision open{Verdict::Open,
+                      "Opening 'https://example.com/' with the desktop's default application",
+                      false};
   const Decision use{Verdict::Use, "", false};
 
   EXPECT_EQ(withUserInput(use, input, "https://example.com/").verdict, Verdict::Use);
   const Decision without = withUserInput(open, input, "https://example.com/");
   EXPECT_EQ(without.verdict, Verdict::Ignore);
   EXPECT_TRUE(without.refused);
-  EXPECT_EQ(without.notice, "Refused to open 'https://example.com/' with the desktop's default "
-                            "application: no input of the user goes with it");
+  EXPECT_EQ(without.notice,
+            "Refused to open 'https://example.com/' with the desktop's default "
+            "application: no input of the user goes with it");
 
   input.Pressed();
   EXPECT_EQ(withUserInput(use, input, "https://example.com/").verdict, Verdict::Use)
@@ -237,8 +295,8 @@ TEST(UserInputTest, AnOpeningNeedsAnInputToTake) {
 }
 
 TEST(PagePolicyTest, OnlyTheApplicationsOriginsMayPrompt) {
-  const PagePolicy served{"https://app.example/index.html", {"https://trusted.example"},
-                          "https://app.example"};
+  const PagePolicy served{
+      "https://app.example/index.html", {"https://trusted.example"}, "https://app.example"};
   struct Case {
     const char* name;
     const PagePolicy& policy;

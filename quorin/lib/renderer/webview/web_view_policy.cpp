@@ -88,7 +88,8 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                        : NavigationKind::Navigation;
     request.uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     request.userGesture = webkit_navigation_action_is_user_gesture(action);
-    const WebKitNavigationType navigationType = webkit_navigation_action_get_navigation_type(action);
+    const WebKitNavigationType navigationType =
+        webkit_navigation_action_get_navigation_type(action);
     request.linkClicked = navigationType == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
     request.formSubmitted = submitsForm(navigationType);
   }

@@ -63,8 +63,8 @@ struct WindowSettings {
   // framework's own scheme (quorin://app/) instead of Address, and every address of that folder
   // is the application's page.
   std::shared_ptr<const files::Site> Files;
-  int Width = 0;        // 0: 640
-  int Height = 0;       // 0: 480
+  int Width = 0;   // 0: 640
+  int Height = 0;  // 0: 480
   bool Resizable = false;
   // Web inspector, page console on standard output, hardware acceleration; when off, the page's
   // context menu is blocked.

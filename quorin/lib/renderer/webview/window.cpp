@@ -141,9 +141,8 @@ class Window final : public WebView {
     if (w_->topWindow) gtk_window_set_title(GTK_WINDOW(w_->topWindow), title.c_str());
   }
 
-  void ShowDialog(DialogType type, int flags, const std::string& title,
-                  const std::string& argument, const std::string& filter,
-                  std::function<void(std::string)> done) override {
+  void ShowDialog(DialogType type, int flags, const std::string& title, const std::string& argument,
+                  const std::string& filter, std::function<void(std::string)> done) override {
     showDialog(w_, type, flags, title, argument, filter, std::move(done));
   }
 
@@ -176,9 +175,9 @@ WindowState* createWindow(const WindowSettings& settings) {
   w->restartUnresponsiveAfterMs = settings.RestartUnresponsiveAfterMs;
 
   const std::string title = settings.Title.empty() ? "WebView" : settings.Title;
-  w->topWindow = toolkit::NewTopWindow(title, settings.Width == 0 ? 640 : settings.Width,
-                                       settings.Height == 0 ? 480 : settings.Height,
-                                       settings.Resizable);
+  w->topWindow =
+      toolkit::NewTopWindow(title, settings.Width == 0 ? 640 : settings.Width,
+                            settings.Height == 0 ? 480 : settings.Height, settings.Resizable);
 
   const bool folder = settings.Files != nullptr;
   const char* address = folder                     ? kAppAddress

@@ -168,11 +168,10 @@ TEST_F(WindowTest, EvalNeverWaitsForTheScript) {
   messages_.clear();
   bool done = false, returned = false, workRan = false;
   window_->Dispatch([&] {
-    window_->Eval("var t=Date.now();while(Date.now()-t<300){};window.external.invoke('slow')",
-                  [&] {
-                    EXPECT_EQ(messages_, std::vector<std::string>{"slow"});
-                    done = true;
-                  });
+    window_->Eval("var t=Date.now();while(Date.now()-t<300){};window.external.invoke('slow')", [&] {
+      EXPECT_EQ(messages_, std::vector<std::string>{"slow"});
+      done = true;
+    });
     returned = true;
     EXPECT_TRUE(messages_.empty());
     window_->Dispatch([&] { workRan = true; });
@@ -196,9 +195,8 @@ TEST_F(WindowTest, ScriptsRunInTheOrderGiven) {
     window_->InjectCSS("#marker{order:7}", [&] { finished.push_back(3); });
     window_->Eval("window.external.invoke('2:' + getComputedStyle(marker).order)",
                   [&] { finished.push_back(4); });
-    window_->Dispatch([&] {
-      window_->Eval("window.external.invoke('3')", [&] { finished.push_back(5); });
-    });
+    window_->Dispatch(
+        [&] { window_->Eval("window.external.invoke('3')", [&] { finished.push_back(5); }); });
   });
   ASSERT_TRUE(RunUntil([&] { return finished.size() == 5; }));
   EXPECT_EQ(messages_, (std::vector<std::string>{"1", "2:7", "3"}));
@@ -222,12 +220,14 @@ TEST_F(WindowTest, ANewDocumentOfThePageIsReportedAndGetsNoOldScripts) {
     window_->Eval("location.href = 'about:blank'", {});
     for (int i = 0; i < 20; ++i) window_->Eval("window.external.invoke('old')", [&] { ++done; });
   });
-  ASSERT_TRUE(RunUntil([&] { return timeline.size() >= 3 && timeline.back() == "page 0 replaced"; }));
+  ASSERT_TRUE(
+      RunUntil([&] { return timeline.size() >= 3 && timeline.back() == "page 0 replaced"; }));
   ASSERT_TRUE(RunUntil([&] { return done == 20; }));
   EXPECT_EQ(Ask("window.external.invoke('new')"), "new");
   EXPECT_EQ(timeline.front(), "page 0 first");
   const auto restarted = std::find(timeline.begin(), timeline.end(), "page 0 replaced");
-  EXPECT_EQ(std::vector<std::string>(restarted + 1, timeline.end()), std::vector<std::string>{"new"});
+  EXPECT_EQ(std::vector<std::string>(restarted + 1, timeline.end()),
+            std::vector<std::string>{"new"});
 }
 
 // Work posted from another thread while the window handles a page message runs when the handler
@@ -246,9 +246,10 @@ TEST_F(WindowTest, WorkPostedWhileAPageMessageIsHandledRuns) {
   // Sent by the page on its own, so that the message arrives in the main loop itself, not inside
   // the run of posted work that a later post would join.
   window_->Dispatch([this] {
-    window_->Eval("setTimeout(function(){window.external.invoke('a')},50);"
-                  "setTimeout(function(){window.external.invoke('b')},100)",
-                  {});
+    window_->Eval(
+        "setTimeout(function(){window.external.invoke('a')},50);"
+        "setTimeout(function(){window.external.invoke('b')},100)",
+        {});
   });
   // Bounded without posting: a function posted behind a stuck one would be stuck too.
   const auto until = std::chrono::steady_clock::now() + 10s;
@@ -287,8 +288,8 @@ TEST_F(WindowTest, AnswersOfTasksRunWithAndWithoutWaitingAwake) {
       });
     };
     window_->Dispatch([this] {
-      window_->Eval("for (let i = 0; i < 3; i++) setTimeout(() => window.external.invoke('a'), 20 * i)",
-                    {});
+      window_->Eval(
+          "for (let i = 0; i < 3; i++) setTimeout(() => window.external.invoke('a'), 20 * i)", {});
     });
     EXPECT_TRUE(RunUntil([&] { return ran->load() == 3; }));
     onMessage_ = nullptr;
@@ -301,10 +302,10 @@ TEST_F(WindowTest, InjectedStylesheetArrivesIntact) {
   Open({});
   const std::string css = "a{content:'<x>'}\tb{content:\"\\201C\"} /* caf\xc3\xa9 */";
   window_->Dispatch([&] { window_->InjectCSS(css, {}); });
-  std::string got = Ask(
-      "var s=document.querySelectorAll('style');var n=s[s.length-1];"
-      "window.external.invoke(n.getAttribute('type')+'|'+(n.parentNode===document.head)+'|'+"
-      "n.textContent)");
+  std::string got =
+      Ask("var s=document.querySelectorAll('style');var n=s[s.length-1];"
+          "window.external.invoke(n.getAttribute('type')+'|'+(n.parentNode===document.head)+'|'+"
+          "n.textContent)");
   EXPECT_EQ(got, "text/css|true|a{content:'<x>'}\tb{content:\"\\201C\"} /* caf\xc3\xa9 */");
 }
 
@@ -312,14 +313,15 @@ TEST_F(WindowTest, InjectedStylesheetArrivesIntact) {
 // engine reads it: the generated content of a pseudo-element.
 TEST_F(WindowTest, NonASCIIStylesheetTextReadsBackExactly) {
   Open({});
-  const std::string text = "\xc3\xa9 \xe2\x86\x92 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 \\\"<&>";
+  const std::string text =
+      "\xc3\xa9 \xe2\x86\x92 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80 \\\"<&>";
   window_->Dispatch([&] {
-    window_->InjectCSS("#marker::before{content:'" + text + "';font-family:'Caf\xc3\xa9 Sans',serif}",
-                       {});
+    window_->InjectCSS(
+        "#marker::before{content:'" + text + "';font-family:'Caf\xc3\xa9 Sans',serif}", {});
   });
-  const std::string got = Ask(
-      "var m=document.getElementById('marker');var st=getComputedStyle(m,'::before');"
-      "window.external.invoke(st.content+'|'+st.fontFamily)");
+  const std::string got =
+      Ask("var m=document.getElementById('marker');var st=getComputedStyle(m,'::before');"
+          "window.external.invoke(st.content+'|'+st.fontFamily)");
   // The computed content is the string serialised in double quotes, with \ and " escaped. The
   // font's name comes back quoted (WebKit 2.50) or, as a valid identifier, bare (2.54 and later).
   const std::string content =
@@ -446,27 +448,27 @@ TEST_F(WindowTest, AnotherDocumentInTheMainFrameMakesWayForTheApplicationsPage) 
 // the scheme is not.
 TEST_F(WindowTest, AFolderOfFilesIsServedAsAWebServerWould) {
   WindowSettings settings;
-  settings.Files = files::NewSite(QUORIN_TEST_SITE, nullptr,
-                                  {true, "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"});
+  settings.Files =
+      files::NewSite(QUORIN_TEST_SITE, nullptr,
+                     {true, "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"});
   Open(settings);
   // The engine may report the load before the page's modules have run.
-  const std::string results = Ask(
-      "(function report() {"
-      "  if (!window.checks) return window.addEventListener('checks', report, {once: true});"
-      "  window.checks.then(r => window.external.invoke(JSON.stringify(r)));"
-      "})()");
+  const std::string results =
+      Ask("(function report() {"
+          "  if (!window.checks) return window.addEventListener('checks', report, {once: true});"
+          "  window.checks.then(r => window.external.invoke(JSON.stringify(r)));"
+          "})()");
   for (const std::string check :
        {"module", "dynamicImport", "image", "font", "json", "xhr", "streamingWasm", "notFound",
-        "range", "largeFile", "secureContext", "escapes", "historyRoute", "historyState", "securityPolicy",
-        "origin"}) {
+        "range", "largeFile", "secureContext", "escapes", "historyRoute", "historyState",
+        "securityPolicy", "origin"}) {
     SCOPED_TRACE(check);
     EXPECT_NE(results.find("\"" + check + "\":true"), std::string::npos) << results;
   }
 
   window_->Dispatch([this] { window_->Eval("location.href = '/settings/profile'", {}); });
-  ASSERT_TRUE(RunUntil([&] {
-    return Ask("window.external.invoke(location.pathname)") == "/settings/profile";
-  }));
+  ASSERT_TRUE(RunUntil(
+      [&] { return Ask("window.external.invoke(location.pathname)") == "/settings/profile"; }));
   window_->Dispatch([this] { window_->Eval("location.href = 'quorin://elsewhere/'", {}); });
   ASSERT_TRUE(RunUntil([&] {
     return std::find(notices_.begin(), notices_.end(),
@@ -517,13 +519,13 @@ TEST_F(WindowTest, CancelledDialogsReturnEmptyText) {
 TEST_F(WindowTest, TerminateEndsAnOpenDialog) {
   Open({});
   std::string result = "<not run>";
-  window_->Dispatch([&] {
-    result = window_->Dialog(DialogOpen, 0, "quorin terminate test", "", "");
-  });
+  window_->Dispatch(
+      [&] { result = window_->Dialog(DialogOpen, 0, "quorin terminate test", "", ""); });
   std::thread closer([&] {
     // The dialog is up once xdotool sees it; Terminate then runs inside the dialog's loop.
-    std::system("timeout 8 xdotool search --sync --onlyvisible --name 'quorin terminate test' "
-                ">/dev/null 2>&1");
+    std::system(
+        "timeout 8 xdotool search --sync --onlyvisible --name 'quorin terminate test' "
+        ">/dev/null 2>&1");
     window_->Dispatch([&] { window_->Terminate(); });
   });
   RunBounded();

@@ -114,9 +114,9 @@ void ApplySizeLimits(WindowState* w, bool) {
 
 GtkWidget* NewWebView(WebKitUserContentManager* manager, bool automation) {
   if (!automation) return webkit_web_view_new_with_user_content_manager(manager);
-  return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_context_get_default(),
-                                 "user-content-manager", manager, "is-controlled-by-automation",
-                                 TRUE, nullptr));
+  return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                 webkit_web_context_get_default(), "user-content-manager", manager,
+                                 "is-controlled-by-automation", TRUE, nullptr));
 }
 
 void BlockContextMenu(GtkWidget* view) {

@@ -15,8 +15,8 @@ GdkClipboard* selection() { return gdk_display_get_clipboard(gdk_display_get_def
 // Whether what the clipboard offers can be read as text at all: asked for text, GDK hands over
 // the bytes of an image as well.
 bool holdsText(GdkClipboard* clipboard) {
-  GdkContentFormats* readable =
-      gdk_content_formats_union_deserialize_gtypes(gdk_content_formats_ref(gdk_clipboard_get_formats(clipboard)));
+  GdkContentFormats* readable = gdk_content_formats_union_deserialize_gtypes(
+      gdk_content_formats_ref(gdk_clipboard_get_formats(clipboard)));
   const bool text = gdk_content_formats_contain_gtype(readable, G_TYPE_STRING);
   gdk_content_formats_unref(readable);
   return text;

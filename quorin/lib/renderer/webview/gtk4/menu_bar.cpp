@@ -97,15 +97,14 @@ struct Builder {
       return;
     }
     const std::string name = "item" + std::to_string(next++);
-    GSimpleAction* action =
-        entry.Type == interfaces::MenuItem::Kind::Check
-            ? g_simple_action_new_stateful(name.c_str(), nullptr,
-                                           g_variant_new_boolean(entry.Checked))
-            : g_simple_action_new(name.c_str(), nullptr);
+    GSimpleAction* action = entry.Type == interfaces::MenuItem::Kind::Check
+                                ? g_simple_action_new_stateful(name.c_str(), nullptr,
+                                                               g_variant_new_boolean(entry.Checked))
+                                : g_simple_action_new(name.c_str(), nullptr);
     auto* target = new ItemTarget{w, entry.ID};
-    g_signal_connect_data(action, "activate", G_CALLBACK(onActivate), target,
-                          [](gpointer p, GClosure*) { delete static_cast<ItemTarget*>(p); },
-                          GConnectFlags(0));
+    g_signal_connect_data(
+        action, "activate", G_CALLBACK(onActivate), target,
+        [](gpointer p, GClosure*) { delete static_cast<ItemTarget*>(p); }, GConnectFlags(0));
     g_action_map_add_action(G_ACTION_MAP(actions), G_ACTION(action));
     g_object_unref(action);
     const std::string detailed = "menu." + name;
@@ -145,7 +144,8 @@ Error SetMenuBar(WindowState* w, const interfaces::Menu& menu) {
     return builder.failed;
   }
   if (w->menuBar) gtk_box_remove(GTK_BOX(w->content), w->menuBar);
-  if (w->menuShortcuts) gtk_widget_remove_controller(w->topWindow, GTK_EVENT_CONTROLLER(w->menuShortcuts));
+  if (w->menuShortcuts)
+    gtk_widget_remove_controller(w->topWindow, GTK_EVENT_CONTROLLER(w->menuShortcuts));
   w->menuBar = nullptr;
   w->menuShortcuts = nullptr;
   if (menu.empty()) {

@@ -113,9 +113,9 @@ GtkWidget* NewWebView(WebKitUserContentManager* manager, bool automation) {
   if (!automation) {
     return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, nullptr));
   }
-  return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_context_get_default(),
-                                 "user-content-manager", manager, "is-controlled-by-automation",
-                                 TRUE, nullptr));
+  return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                 webkit_web_context_get_default(), "user-content-manager", manager,
+                                 "is-controlled-by-automation", TRUE, nullptr));
 }
 
 void BlockContextMenu(GtkWidget* view) {
@@ -147,15 +147,13 @@ void WatchUserInput(GtkWidget* view, InputHandlers handlers, gpointer data) {
   gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), 0);  // any button
   gtk_gesture_single_set_touch_only(GTK_GESTURE_SINGLE(click), FALSE);
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(click), GTK_PHASE_CAPTURE);
-  g_signal_connect_data(click, "pressed", G_CALLBACK(onPressed), target, nullptr,
-                        GConnectFlags(0));
+  g_signal_connect_data(click, "pressed", G_CALLBACK(onPressed), target, nullptr, GConnectFlags(0));
   g_signal_connect_data(click, "released", G_CALLBACK(onReleased), target, nullptr,
                         GConnectFlags(0));
   gtk_widget_add_controller(view, GTK_EVENT_CONTROLLER(click));
   GtkEventController* keys = gtk_event_controller_key_new();
   gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-  g_signal_connect_data(keys, "key-pressed", G_CALLBACK(onKey), target, nullptr,
-                        GConnectFlags(0));
+  g_signal_connect_data(keys, "key-pressed", G_CALLBACK(onKey), target, nullptr, GConnectFlags(0));
   gtk_widget_add_controller(view, keys);
 }
 
