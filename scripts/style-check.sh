@@ -53,7 +53,9 @@ failed=0
 if [ ${#files[@]} -gt 0 ]; then
   if ! clang-format --dry-run --Werror "${files[@]}"; then failed=1; fi
 else
-  out="$(git clang-format --binary "$(command -v clang-format)" --diff --extensions h,cpp "$base" 2>&1 || true)"
+  # The starter's template is C++ with placeholders (@NAME@) that the formatter would split.
+  out="$(git clang-format --binary "$(command -v clang-format)" --diff --extensions h,cpp "$base" \
+    -- . ':!quorin/starter/template' 2>&1 || true)"
   case "$out" in
     "" | *"no modified files to format"* | *"did not modify any files"*) ;;
     *)
