@@ -6,34 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "quorin/lib/renderer/webview/accelerator.h"
+#include "quorin/lib/renderer/webview/shortcut.h"
 #include "quorin/lib/renderer/webview/toolkit.h"
 #include "quorin/lib/renderer/webview/window_state.h"
 
 namespace quorin::renderer::webview::toolkit {
 namespace {
-
-struct Shortcut {
-  guint key;
-  GdkModifierType modifiers;
-};
-
-std::expected<Shortcut, Error> shortcutOf(const std::string& text) {
-  auto accelerator = ParseAccelerator(text);
-  if (!accelerator) return std::unexpected(accelerator.error());
-  guint key = accelerator->keyName.empty() ? gdk_unicode_to_keyval(accelerator->character)
-                                           : gdk_keyval_from_name(accelerator->keyName.c_str());
-  if (key == 0 || key == GDK_KEY_VoidSymbol || (key & 0x01000000) != 0) {
-    // 0x01000000: GDK's stand-in for a character without a key of its own.
-    return std::unexpected(Error("accelerator '" + text + "': the toolkit has no key for it"));
-  }
-  int modifiers = 0;
-  if (accelerator->control) modifiers |= GDK_CONTROL_MASK;
-  if (accelerator->shift) modifiers |= GDK_SHIFT_MASK;
-  if (accelerator->alt) modifiers |= GDK_MOD1_MASK;
-  if (accelerator->super) modifiers |= GDK_SUPER_MASK;
-  return Shortcut{key, GdkModifierType(modifiers)};
-}
 
 void onActivate(GtkMenuItem* item, gpointer data) {
   auto* w = static_cast<WindowState*>(data);
@@ -74,7 +52,7 @@ struct Builder {
     g_object_set_data_full(G_OBJECT(widget), "quorin-menu-id", g_strdup(entry.ID.c_str()), g_free);
     g_signal_connect_data(widget, "activate", G_CALLBACK(onActivate), w, nullptr, G_CONNECT_AFTER);
     if (!entry.Accelerator.empty()) {
-      auto shortcut = shortcutOf(entry.Accelerator);
+      auto shortcut = ShortcutOf(entry.Accelerator);
       if (shortcut && !used.emplace(shortcut->key, shortcut->modifiers).second) {
         shortcut = std::unexpected(
             Error("accelerator '" + entry.Accelerator + "': another item has the same keys"));

@@ -7,35 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "quorin/lib/renderer/webview/accelerator.h"
+#include "quorin/lib/renderer/webview/shortcut.h"
 #include "quorin/lib/renderer/webview/gobject_ref.h"
 #include "quorin/lib/renderer/webview/toolkit.h"
 #include "quorin/lib/renderer/webview/window_state.h"
 
 namespace quorin::renderer::webview::toolkit {
 namespace {
-
-struct Shortcut {
-  guint key;
-  GdkModifierType modifiers;
-};
-
-std::expected<Shortcut, Error> shortcutOf(const std::string& text) {
-  auto accelerator = ParseAccelerator(text);
-  if (!accelerator) return std::unexpected(accelerator.error());
-  guint key = accelerator->keyName.empty() ? gdk_unicode_to_keyval(accelerator->character)
-                                           : gdk_keyval_from_name(accelerator->keyName.c_str());
-  if (key == 0 || key == GDK_KEY_VoidSymbol || (key & 0x01000000) != 0) {
-    // 0x01000000: GDK's stand-in for a character without a key of its own.
-    return std::unexpected(Error("accelerator '" + text + "': the toolkit has no key for it"));
-  }
-  int modifiers = 0;
-  if (accelerator->control) modifiers |= GDK_CONTROL_MASK;
-  if (accelerator->shift) modifiers |= GDK_SHIFT_MASK;
-  if (accelerator->alt) modifiers |= GDK_ALT_MASK;
-  if (accelerator->super) modifiers |= GDK_SUPER_MASK;
-  return Shortcut{key, GdkModifierType(modifiers)};
-}
 
 // Menu labels are read with mnemonics: an underscore of the label itself is doubled.
 std::string literal(const std::string& label) {
@@ -110,7 +88,7 @@ struct Builder {
     const std::string detailed = "menu." + name;
     GMenuItem* item = g_menu_item_new(label.c_str(), detailed.c_str());
     if (!entry.Accelerator.empty()) {
-      auto shortcut = shortcutOf(entry.Accelerator);
+      auto shortcut = ShortcutOf(entry.Accelerator);
       if (shortcut && !used.emplace(shortcut->key, shortcut->modifiers).second) {
         shortcut = std::unexpected(
             Error("accelerator '" + entry.Accelerator + "': another item has the same keys"));
