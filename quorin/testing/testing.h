@@ -6,6 +6,7 @@
 #include "quorin/testing/fake_binding_manager.h"
 #include "quorin/testing/fake_event_manager.h"
 #include "quorin/testing/fake_ipc_manager.h"
+#include "quorin/testing/fake_opener.h"
 #include "quorin/testing/fake_renderer.h"
 #include "quorin/testing/fake_window_renderer.h"
 #include "quorin/testing/ipc_answers.h"

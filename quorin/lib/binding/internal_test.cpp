@@ -2,16 +2,12 @@
 // argument.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "quorin/lib/binding/manager.h"
+#include "quorin/testing/fake_opener.h"
 #include "quorin/testing/fake_renderer.h"
 #include "quorin/testing/log_capture.h"
 #include "quorin/lib/core/opener.h"
@@ -23,44 +19,17 @@ namespace fs = std::filesystem;
 
 class InternalCallTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quorin-opener-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    record_ = dir_ / "opened.txt";
-    const fs::path script = dir_ / "xdg-open";
-    std::ofstream(script) << "#!/bin/sh\n"
-                             "printf '%s\\n' \"$1\" >> '"
-                          << record_.string()
-                          << "'\n"
-                             "case \"$1\" in fail:*) exit 3;; esac\n"
-                             "exit 0\n";
-    ::chmod(script.c_str(), 0755);
-    const char* path = std::getenv("PATH");
-    oldPath_ = path != nullptr ? path : "";
-    ::setenv("PATH", (dir_.string() + ":" + oldPath_).c_str(), 1);
-  }
-  void TearDown() override {
-    ::setenv("PATH", oldPath_.c_str(), 1);
-    fs::remove_all(dir_);
-  }
-
-  std::string Opened() const {
-    std::ifstream in(record_);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
   interfaces::CallResult Call(const std::string& name, const std::string& data) {
     return manager->ProcessCall({name, data});
   }
 
   testing::LogCapture logs{"debug"};
   std::unique_ptr<Manager> manager = NewManager("");
-  fs::path dir_;
-  fs::path record_;
-  std::string oldPath_;
+  std::string Opened() const { return opener_.Opened(); }
+
+  testing::FakeOpener opener_{
+      "printf '%s\\n' \"$1\" >> \"$RECORD\"\n"
+      "case \"$1\" in fail:*) exit 3;; esac"};
 };
 
 TEST_F(InternalCallTest, OpenURLDecodesTheTargetsJSONText) {
@@ -80,7 +49,7 @@ TEST_F(InternalCallTest, OpenURLDecodesTheTargetsJSONText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.data);
-    fs::remove(record_);
+    opener_.Forget();
     const auto got = Call(".quorin.Browser.OpenURL", c.data);
     EXPECT_FALSE(got.error) << got.error.message();
     EXPECT_FALSE(got.result.has_value());
@@ -96,11 +65,11 @@ TEST_F(InternalCallTest, OpenFileMakesTheTargetAbsolute) {
   EXPECT_EQ(Opened(), "file://" + fs::current_path().string() + "/notes/today.txt\n");
   EXPECT_TRUE(logs.Contains("[InternalCall] Calling Browser.OpenFile with 'notes/today.txt'"));
 
-  fs::remove(record_);
+  opener_.Forget();
   EXPECT_FALSE(Call(".quorin.Browser.OpenFile", R"("C:\\d\u00e9j\u00e0 \"vu\".txt")").error);
   EXPECT_EQ(Opened(), "file://" + fs::current_path().string() + "/C:\\d\u00e9j\u00e0 \"vu\".txt\n");
 
-  fs::remove(record_);
+  opener_.Forget();
   EXPECT_FALSE(OpenFile("/etc/hosts"));
   EXPECT_EQ(Opened(), "file:///etc/hosts\n");
 }
@@ -135,8 +104,7 @@ TEST_F(InternalCallTest, Errors) {
 }
 
 TEST_F(InternalCallTest, MissingOpener) {
-  ::setenv("PATH", dir_.string().c_str(), 1);
-  fs::remove(dir_ / "xdg-open");
+  opener_.Remove();
   EXPECT_EQ(Call(".quorin.Browser.OpenURL", "\"https://example.com\"").error.message(),
             "exec: \"xdg-open\": executable file not found in $PATH");
 }

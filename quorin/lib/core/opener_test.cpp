@@ -4,15 +4,12 @@
 #include "quorin/lib/core/opener.h"
 
 #include "quorin/lib/core/own_environment.h"
+#include "quorin/testing/fake_opener.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,35 +20,10 @@ namespace fs = std::filesystem;
 
 class OpenerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quorin-opener-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    record_ = dir_ / "opened.txt";
-    std::ofstream(dir_ / "xdg-open") << "#!/bin/sh\n"
-                                        "printf '%s %s\\n' \"$#\" \"$1\" >> '"
-                                     << record_.string() << "'\n";
-    ::chmod((dir_ / "xdg-open").c_str(), 0755);
-    const char* path = std::getenv("PATH");
-    oldPath_ = path != nullptr ? path : "";
-    ::setenv("PATH", (dir_.string() + ":" + oldPath_).c_str(), 1);
-  }
-  void TearDown() override {
-    ::setenv("PATH", oldPath_.c_str(), 1);
-    fs::remove_all(dir_);
-  }
-
   // What the opener was given, as "<number of arguments> <first argument>\n" per run.
-  std::string Opened() const {
-    std::ifstream in(record_);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Opened() const { return opener_.Opened(); }
 
-  fs::path dir_;
-  fs::path record_;
-  std::string oldPath_;
+  quorin::testing::FakeOpener opener_;
 };
 
 TEST_F(OpenerTest, OnlyAbsoluteURLsReachTheOpener) {
@@ -113,7 +85,7 @@ TEST_F(OpenerTest, OnlyAbsoluteURLsReachTheOpener) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
-    fs::remove(record_);
+    opener_.Forget();
     const Error err = OpenURL(c.address);
     EXPECT_EQ(err.message(), c.error);
     EXPECT_EQ(Opened(), c.error.empty() ? "1 " + c.address + "\n" : "");
@@ -138,7 +110,7 @@ TEST_F(OpenerTest, FilesAreOpenedAsFileURLs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    fs::remove(record_);
+    opener_.Forget();
     EXPECT_EQ(OpenFile(c.path).message(), c.error);
     EXPECT_EQ(Opened(), c.opened.empty() ? "" : "1 " + c.opened + "\n");
   }
@@ -152,10 +124,8 @@ TEST_F(OpenerTest, TheOpenerGetsTheUsersEnvironmentNotTheEnginesSettings) {
   SetOwnEnvironment("QUORIN_TEST_OWN", "ours");
   EXPECT_STREQ(std::getenv("QUORIN_TEST_USERS"), "theirs");
   EXPECT_STREQ(std::getenv("QUORIN_TEST_OWN"), "ours");
-  std::ofstream(dir_ / "xdg-open") << "#!/bin/sh\n"
-                                      "printf '%s|%s\\n' \"${QUORIN_TEST_USERS-unset}\" "
-                                      "\"${QUORIN_TEST_OWN-unset}\" >> '"
-                                   << record_.string() << "'\n";
+  opener_.Rewrite(
+      "printf '%s|%s\\n' \"${QUORIN_TEST_USERS-unset}\" \"${QUORIN_TEST_OWN-unset}\" >> \"$RECORD\"");
   EXPECT_FALSE(OpenURL("https://example.org/"));
   EXPECT_EQ(Opened(), "theirs|unset\n");
 }
