@@ -27,6 +27,8 @@ class AnswerFence {
 
   // Returns once every ticket taken while this fence was open has been let go of.
   void Wait();
+  // The tickets taken so far, to wait for elsewhere; null while none was taken.
+  std::shared_ptr<WaitGroup> Tickets() const { return tickets_; }
 
   // A ticket of the fence open on this thread, or null when none is; the fence waits until it
   // is destroyed.

@@ -147,7 +147,9 @@ std::function<void()> Manager::processMessage(const std::shared_ptr<ipcMessage>&
           "Processing call",
           {{"1D", message->ID}, {"bindingName", (*call)->BindingName}, {"data", (*call)->Data}});
     }
-    start = [log = log_, bindings = binding_manager_, message] { runCall(log, bindings, message); };
+    start = [log = log_, bindings = binding_manager_, message, brief = runsBriefly(*message)] {
+      runCall(log, bindings, message, brief);
+    };
   } else if (auto event = std::get_if<std::shared_ptr<messages::EventData>>(&message->Payload)) {
     if (log_->DebugEnabled()) {
       log_->DebugFields("Processing event", {{"name", (*event)->Name}, {"data", (*event)->Data}});

@@ -82,8 +82,9 @@ std::unique_ptr<Manager> NewManager();
 // A call task: asks the registry, logs the outcome and answers the page. Its task holds what it
 // needs, so it may outlive the dispatcher; taken by reference, since the logger is shared by every
 // call at once and each copy would bounce its count between the CPUs running them.
+// `brief`: run where the message arrived (a call marked brief), which must not wait for the hub.
 void runCall(const std::shared_ptr<logger::CustomLogger>& log, interfaces::BindingManager* bindings,
-             const std::shared_ptr<ipcMessage>& message);
+             const std::shared_ptr<ipcMessage>& message, bool brief = false);
 
 // Writes a page log message at its level, without prefix; an unknown level is reported instead.
 // "fatal" ends the process.
