@@ -170,11 +170,15 @@
           state.eventSeen = true;
           becomeReady();
         }
-        evaluate(rest);
-        // After the session's first event ("quorin:bridge:session:started") and before its
-        // "quorin:ready", so that a page can tell a reconnection from its first start.
-        if (firstEvent && connectedSessions > 1) {
-          window.quorin._.Notify('quorin:backend-restarted', '[]');
+        try {
+          evaluate(rest);
+        } finally {
+          // After the session's first event ("quorin:bridge:session:started") and before its
+          // "quorin:ready", so that a page can tell a reconnection from its first start; even
+          // when a listener of that event threw.
+          if (firstEvent && connectedSessions > 1) {
+            window.quorin._.Notify('quorin:backend-restarted', '[]');
+          }
         }
         break;
       case 'c':

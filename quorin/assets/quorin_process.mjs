@@ -98,6 +98,11 @@ export class WatchedProcess {
       child.once('spawn', () => {
         child.off('error', failed);
         child.on('error', (e) => this.log(`the ${this.what}: ${e.message}`));
+        if (this.closed) {  // closed while it was starting: it must not outlive the loop
+          child.kill('SIGINT');
+          started(null);
+          return;
+        }
         this.child = child;
         child.on('exit', (code, signal) => {
           if (this.child !== child) {
@@ -150,7 +155,6 @@ export class WatchedProcess {
 
   async restartWhileChanged() {
     while (this.changed && !this.closed) {
-      this.changed = false;
       const stamp = await waitUntilComplete(this.executable, {
         stableMs: this.stableMs, cancelled: () => this.closed,
       });

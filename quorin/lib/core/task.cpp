@@ -19,7 +19,6 @@
 namespace quorin {
 namespace {
 
-using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // The watcher of kept tasks sleeps for good after this many checks with nothing kept.
@@ -217,7 +216,7 @@ class TaskPool {
   bool maySpin() const {
     // Threads just started or woken count as searching before they are among the workers.
     const std::size_t idle = sleepers_.size() + searching_;
-    return spinners_ == 0 && (idle >= workers_.size() || workers_.size() - idle < spin_cp_us_);
+    return spinners_ == 0 && (idle >= workers_.size() || workers_.size() - idle < spin_cpus_);
   }
 
   // Under the lock, which it releases meanwhile: a searcher whose last wait for a task was short
@@ -297,7 +296,7 @@ class TaskPool {
   std::deque<std::function<void()>> tasks_;
   std::size_t searching_ = 0;
   std::size_t spinners_ = 0;
-  const std::size_t spin_cp_us_ = std::max(1u, std::thread::hardware_concurrency() / 2);
+  const std::size_t spin_cpus_ = std::max(1u, std::thread::hardware_concurrency() / 2);
   std::atomic<std::size_t> queued_ = 0;  // tasks_.size(), for a spinner to watch without the lock
   std::vector<Worker*> sleepers_;        // most recently asleep last
   std::vector<Worker*> workers_;

@@ -8,6 +8,8 @@
 
 #include "quorin/lib/renderer/bridge/server.h"
 
+#include "quorin/lib/renderer/bridge/page_client.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -52,19 +54,6 @@ std::string AddressText(const tcp::endpoint& endpoint) {
 }
 
 class ServerImpl;
-
-// An HTML page of the application with the bridge client as its first script.
-std::string WithBridgeClient(std::string_view html) {
-  constexpr std::string_view kClient =
-      "<script src=\"/quorin/bridge_client.js\" data-address=\"/bridge\"></script>";
-  std::string lower(html.substr(0, std::min<std::size_t>(html.size(), 4096)));
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::size_t at = lower.find("<head");
-  at = at == std::string::npos ? std::string::npos : lower.find('>', at);
-  const std::size_t insert = at == std::string::npos ? 0 : at + 1;
-  return std::string(html.substr(0, insert)) + std::string(kClient) +
-         std::string(html.substr(insert));
-}
 
 // One accepted socket until its request has been answered or its upgrade completed.
 class HttpPeer final : public std::enable_shared_from_this<HttpPeer> {
@@ -399,19 +388,19 @@ void HttpPeer::ServeSite(const http::request<http::string_body>& request, const 
   const files::SiteAnswer answer =
       site.Answer({View(request.method_string()), View(request.target()),
                    View(request[http::field::range]), View(request[http::field::accept])});
-  std::string body(answer.body);
-  if (answer.status == 200 && answer.contentType.starts_with("text/html"))
-    body = WithBridgeClient(body);
+  const bool head = request.method() == http::verb::head;
+  const bool page = answer.status == 200 && answer.contentType.starts_with("text/html");
+  // A HEAD answer has no body to put the client into: it tells the length the page would have.
+  std::string body = page && !head ? WithBridgeClient(answer.body) : std::string(answer.body);
   server_->ForgetPeer(this);
   response_ = http::response<http::string_body>(static_cast<http::status>(answer.status), 11);
   response_.set(http::field::content_type, answer.contentType);
   for (const auto& [name, value] : answer.headers) response_.set(name, value);
   response_.set(http::field::cache_control, "no-cache");
   response_.keep_alive(false);
-  const bool head = request.method() == http::verb::head;
   response_.body() = std::move(body);
   response_.prepare_payload();
-  if (head) response_.content_length(answer.contentLength);
+  if (head) response_.content_length(answer.contentLength + (page ? BridgeClientTag().size() : 0));
   http::async_write(socket_, response_,
                     [self = shared_from_this()](beast::error_code, std::size_t) {
                       beast::error_code ec;

@@ -42,8 +42,11 @@ std::vector<Todo> Todos::List() {
   const std::string filter = filter_ ? filter_->Get() : "all";
   std::lock_guard lock(mu_);
   std::vector<Todo> shown;
-  for (const Todo& item : items_) {
-    if (filter == "all" || (filter == "done") == item.done) shown.push_back(item);
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const Todo& item = items_[i];
+    if (filter == "all" || (filter == "done") == item.done) {
+      shown.push_back({item.text, item.done, static_cast<int>(i)});
+    }
   }
   return shown;
 }
@@ -54,8 +57,8 @@ void Todos::changed() {
   {
     std::lock_guard lock(mu_);
     total = static_cast<int>(items_.size());
-    left = static_cast<int>(std::count_if(items_.begin(), items_.end(),
-                                          [](const Todo& item) { return !item.done; }));
+    left = static_cast<int>(
+        std::count_if(items_.begin(), items_.end(), [](const Todo& item) { return !item.done; }));
   }
   rt_->Events.Emit("todos:changed", total, left);
 }

@@ -15,8 +15,9 @@
 struct Todo {
   std::string text;
   bool done = false;
+  int index = 0;  // its place among all the todos, which Toggle takes, whatever the filter shows
 };
-QUORIN_FIELDS(Todo, text, done)
+QUORIN_FIELDS(Todo, text, done, index)
 
 class Todos {
  public:

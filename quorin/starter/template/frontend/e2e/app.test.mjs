@@ -54,6 +54,15 @@ test('a todo goes to the backend and comes back, done and filtered', async () =>
   await clickOn('input[value=done]');
   await driver.wait(listed(['milk']), 10000, 'the done item');
 
+  // A row toggles its own todo, not the one at its place in the whole list.
+  await driver.executeScript('arguments[0].value = arguments[1]', input, 'bread');
+  await clickOn('button.add');
+  await driver.wait(until.elementTextIs(status, '2 items, 1 left'), 10000);
+  await clickOn('input[value=open]');
+  await driver.wait(listed(['bread']), 10000, 'the open item');
+  await clickOn('li');
+  await driver.wait(until.elementTextIs(status, '2 items, 0 left'), 10000);
+
   // A rejection holds the backend's error text.
   const rejection = await driver.executeAsyncScript(
     'const done = arguments[0]; window.backend.Todos.Toggle(5).then(() => done("resolved"), done);');

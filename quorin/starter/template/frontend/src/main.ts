@@ -32,13 +32,13 @@ function start() {
 
   async function show() {
     const items = await todos.List();
-    list.replaceChildren(...items.map((item: backend.Todo, index: number) => {
+    list.replaceChildren(...items.map((item: backend.Todo) => {
       const row = document.createElement("li");
       row.className = item.done ? "done" : "";
       const text = document.createElement("span");
       text.textContent = item.text;
       row.append(text);
-      row.onclick = () => todos.Toggle(index).catch(failed);
+      row.onclick = () => todos.Toggle(item.index).catch(failed);
       return row;
     }));
   }
