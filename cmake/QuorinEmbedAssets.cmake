@@ -25,6 +25,8 @@ if(folder MATCHES "[\"\\\\]")
   message(FATAL_ERROR "quorin_embed_assets: cannot embed ${folder}: its path holds a quote or a backslash")
 endif()
 
+file(REAL_PATH "${folder}" folder_real)
+string(LENGTH "${folder_real}/" folder_real_length)
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${folder}" "${folder}/*")
 file(GLOB_RECURSE dirs LIST_DIRECTORIES true RELATIVE "${folder}" "${folder}/*")
 list(SORT files)  # byte by byte, as the lookup compares
@@ -38,6 +40,13 @@ foreach(file IN LISTS files)
   set(path "${folder}/${file}")
   if(IS_DIRECTORY "${path}")
     continue()  # a link to a folder: not followed
+  endif()
+  # A link to a file outside the folder stays out, as the folder on disk refuses to serve it.
+  file(REAL_PATH "${path}" real)
+  string(SUBSTRING "${real}/" 0 ${folder_real_length} real_head)
+  if(NOT real_head STREQUAL "${folder_real}/")
+    message(STATUS "quorin_embed_assets: leaving out ${file}, a link out of the folder")
+    continue()
   endif()
   if(file MATCHES "[\"\\\\]" OR file MATCHES "[\n\r]")
     message(FATAL_ERROR "quorin_embed_assets: cannot embed ${path}: its name holds a quote, a backslash or a line break")
