@@ -12,7 +12,9 @@
 namespace quorin::app {
 
 std::expected<bool, Error> App::claimSingleInstance() {
-  if (config_->SingleInstanceID.empty()) return true;
+  // The bridge build runs no loop of the toolkit's to answer a second start, and a second bridge
+  // could not listen on the same address anyway: one instance is for the window builds.
+  if (config_->SingleInstanceID.empty() || build_mode_ == "bridge") return true;
   // The hand-over runs on the main thread while its loop runs, after start has made the hub and
   // the renderer ready; the hub may make its caller wait, so the event goes from a task.
   auto onArguments = [events = event_manager_.get(),

@@ -150,7 +150,6 @@ std::expected<SingleInstance::Outcome, Error> SingleInstance::Claim(
                                  " did not take the arguments: " + takeError(error)));
   }
   g_variant_unref(reply);
-  g_dbus_connection_flush_sync(state->bus, nullptr, nullptr);
   return Outcome{nullptr, false};
 }
 

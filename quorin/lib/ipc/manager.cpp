@@ -68,7 +68,7 @@ void Manager::Dispatch(const std::string& message, interfaces::CallbackFunc call
   if (std::holds_alternative<std::shared_ptr<messages::CallData>>(ipc->Payload) &&
       message_queue_.AllProcessed()) {
     const bool brief = runsBriefly(*ipc);
-    if (auto call = processMessage(ipc)) {
+    if (auto call = processMessage(ipc, brief)) {
       if (brief) {
         call();
       } else {
@@ -114,7 +114,7 @@ void Manager::processTurn(std::vector<std::shared_ptr<ipcMessage>> run) {
   for (int runs = 1; !run.empty(); ++runs) {
     for (const auto& message : run) {
       const bool brief = runsBriefly(*message);
-      if (auto call = processMessage(message)) {
+      if (auto call = processMessage(message, brief)) {
         (brief ? briefCalls : calls).push_back(std::move(call));
       }
     }
@@ -136,7 +136,8 @@ bool Manager::runsBriefly(const ipcMessage& message) const {
          binding_manager_->RunsBriefly((*call)->BindingName);
 }
 
-std::function<void()> Manager::processMessage(const std::shared_ptr<ipcMessage>& message) {
+std::function<void()> Manager::processMessage(const std::shared_ptr<ipcMessage>& message,
+                                              bool brief) {
   std::function<void()> start;
   if (log_->DebugEnabled()) log_->DebugFields("Processing message", {{"1D", message->ID}});
   if (auto log = std::get_if<std::shared_ptr<messages::LogData>>(&message->Payload)) {
@@ -147,7 +148,7 @@ std::function<void()> Manager::processMessage(const std::shared_ptr<ipcMessage>&
           "Processing call",
           {{"1D", message->ID}, {"bindingName", (*call)->BindingName}, {"data", (*call)->Data}});
     }
-    start = [log = log_, bindings = binding_manager_, message, brief = runsBriefly(*message)] {
+    start = [log = log_, bindings = binding_manager_, message, brief] {
       runCall(log, bindings, message, brief);
     };
   } else if (auto event = std::get_if<std::shared_ptr<messages::EventData>>(&message->Payload)) {

@@ -53,7 +53,8 @@ class Manager : public interfaces::IPCManager {
   void processTurn(std::vector<std::shared_ptr<ipcMessage>> run);
   // Logs and hands on the message; a call comes back as the task to start once the turn is over
   // (which of the calls starts first is not for the turn to keep).
-  std::function<void()> processMessage(const std::shared_ptr<ipcMessage>& message);
+  // `brief`: a call marked brief, run where the message arrived.
+  std::function<void()> processMessage(const std::shared_ptr<ipcMessage>& message, bool brief);
   // Whether the message is a call of a callable the application marked brief: it then runs on
   // the thread that processes it rather than on a task of its own.
   bool runsBriefly(const ipcMessage& message) const;
