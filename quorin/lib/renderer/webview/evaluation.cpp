@@ -64,10 +64,14 @@ void startHeldScripts(WindowState* w) {
 }
 
 void dropHeldScripts(WindowState* w) {
-  std::deque<PageScript> dropped;
-  dropped.swap(w->heldScripts);
-  for (auto& script : dropped) {
-    if (script.done) script.done();
+  // A script's `done` lets its queue hand over the next scripts of the same document, which are
+  // held in turn: those go too, so that none of them runs in the next document.
+  while (!w->heldScripts.empty()) {
+    std::deque<PageScript> dropped;
+    dropped.swap(w->heldScripts);
+    for (auto& script : dropped) {
+      if (script.done) script.done();
+    }
   }
 }
 
