@@ -376,15 +376,25 @@ TEST_F(DispatcherTest, EventsACallEmitsGoBeforeItsAnswer) {
     note("event " + event.Name);
   });
   std::atomic<bool> elsewhere_may_go = false;
+  std::thread elsewhere;
+  // Joined however the test ends, so that the thread never outlives what it refers to.
+  struct JoinAtEnd {
+    std::atomic<bool>& go;
+    std::thread& thread;
+    ~JoinAtEnd() {
+      go = true;
+      if (thread.joinable()) thread.join();
+    }
+  } join_at_end{elsewhere_may_go, elsewhere};
   answer = [&](const messages::CallData& call) {
     if (call.BindingName == "main.emits") {
       events->Emit("first");
       events->Emit("second");
     } else {
-      std::thread([&] {
+      elsewhere = std::thread([&] {
         while (!elsewhere_may_go) std::this_thread::yield();
         events->Emit("elsewhere");
-      }).detach();
+      });
     }
     return interfaces::CallResult{Value("done"), Error()};
   };
@@ -493,6 +503,45 @@ class Gate {
   bool entered_ = false;
   bool open_ = false;
 };
+
+// A brief call that emits is answered after its events, as any call is, but Dispatch does not
+// wait for them: it may run on the window's main thread, which the hub may be waiting for.
+TEST_F(DispatcherTest, ABriefCallThatEmitsLeavesTheWaitForItsEventsToATask) {
+  bindings.MarkBrief("main.emits");
+  Gate hub;
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<std::string> order;
+  auto note = [&](std::string what) {
+    std::lock_guard lock(mu);
+    order.push_back(std::move(what));
+    cv.notify_all();
+  };
+  renderer.set_on_notify([&](const messages::EventData& event) {
+    hub.Enter();
+    note("event " + event.Name);
+  });
+  answer = [&](const messages::CallData&) {
+    events->Emit("first");
+    return interfaces::CallResult{Value("done"), Error()};
+  };
+  Start();
+  std::thread caller([&] {
+    ipc->Dispatch(
+        R"({"type":"call","callbackID":"a","payload":{"bindingName":"main.emits","data":"[]"}})",
+        [&](const std::string&) {
+          note("answer");
+          return Error();
+        });
+    note("dispatched");
+  });
+  const bool returned = testing::WaitFor(mu, cv, [&] { return !order.empty(); });
+  hub.Open();
+  caller.join();
+  EXPECT_TRUE(returned) << "Dispatch waited for the hub";
+  ASSERT_TRUE(testing::WaitFor(mu, cv, [&] { return order.size() == 3; }));
+  EXPECT_EQ(order, (std::vector<std::string>{"dispatched", "event first", "answer"}));
+}
 
 // Calls keep no order among themselves, but one still comes after every message before it: here
 // it waits while an earlier event is being handed to the hub.
