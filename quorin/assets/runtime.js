@@ -7,6 +7,11 @@
   // Where the debugging console is loaded from when window.usefirebug is on.
   var firebugAddress = '/assets/js/firebug-lite.js#startOpened=true,disableWhenFirebugActive=false';
 
+  // The window sets this before the runtime of a page it loads again after a failure (a crash,
+  // another document in the window): the backend's stores then keep their values.
+  var pageStartedAgain = window.quorinPageStartedAgain === true;
+  delete window.quorinPageStartedAgain;
+
   // ---- Tables -------------------------------------------------------------------------------
 
   // Under the development bridge this script is evaluated again each time the backend comes
@@ -477,8 +482,13 @@
       tellSubscribers(data);
     });
 
-    // Any initial value is sent, 0, "" and false too; without one (or with null) nothing is.
-    if (initial !== undefined && initial !== null) {
+    if (pageStartedAgain) {
+      // The window loaded this page again after the last one failed: the backend's value is the
+      // one to keep, so the first value stays here and the backend is asked for its own.
+      data = initial;
+      emit('quorin:sync:store:requestedbyfrontend:' + name);
+    } else if (initial !== undefined && initial !== null) {
+      // Any initial value is sent, 0, "" and false too; without one (or with null) nothing is.
       this.set(initial);
     }
   }

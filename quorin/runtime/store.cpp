@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* kBackendUpdate = "quorin:sync:store:updatedbybackend:";
 constexpr const char* kFrontendUpdate = "quorin:sync:store:updatedbyfrontend:";
+constexpr const char* kFrontendRequest = "quorin:sync:store:requestedbyfrontend:";
 
 }  // namespace
 
@@ -24,10 +25,8 @@ void StoreCore::listenForPageUpdates(interfaces::EventCallback listener) const {
   events_.On(kFrontendUpdate + name_, std::move(listener));
 }
 
-void StoreCore::listenForPageRestarts(interfaces::EventCallback restarted,
-                                      interfaces::EventCallback ready) const {
-  events_.On("quorin:page-restarted", std::move(restarted));
-  events_.On("quorin:ready", std::move(ready));
+void StoreCore::listenForPageRequests(interfaces::EventCallback requested) const {
+  events_.On(kFrontendRequest + name_, std::move(requested));
 }
 
 std::expected<Value, Error> StoreCore::readPageUpdate(const List& data) {

@@ -23,8 +23,11 @@
 //   end 64 higher) and the page receives the values in the order in which they were stored.
 // - The page started again (its web process ended, or another document took the window's main
 //   frame): the new page's script makes its stores anew, and their first values would replace the
-//   backend's. So each store remembers its value when "quorin:page-restarted" arrives and sets it
-//   again at the next "quorin:ready": the new page, and the subscribers, get the backend's value.
+//   backend's. So the window tells such a page's runtime, whose stores then send
+//   "quorin:sync:store:requestedbyfrontend:" + name instead of their first value; the store
+//   sets its value again in answer, and the new page, and the subscribers, get the backend's
+//   value. The page asks as it makes the store, so nothing depends on the order in which
+//   listeners of different events run.
 // - A subscriber, updater or error handler that throws is logged without prefix ("store counter:
 //   subscriber threw: ..."), the others go on; a throwing updater sets nothing.
 //
@@ -39,7 +42,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -74,9 +76,8 @@ class StoreCore {
   Error emitBackendUpdate(const Value& value) const;
   // Subscribes `listener` to the page updates of this store's name.
   void listenForPageUpdates(interfaces::EventCallback listener) const;
-  // Subscribes `restarted` to the page's start after a failure, `ready` to every page's readiness.
-  void listenForPageRestarts(interfaces::EventCallback restarted,
-                             interfaces::EventCallback ready) const;
+  // Subscribes `requested` to a new page's request for this store's value.
+  void listenForPageRequests(interfaces::EventCallback requested) const;
   // The page's value, read from an update's data: its first value must be a JSON text.
   static std::expected<Value, Error> readPageUpdate(const List& data);
   // "store <name>: <role> threw: <text>", at error level. Call only inside a catch block.
@@ -251,30 +252,14 @@ class Store : public detail::StoreCore, public std::enable_shared_from_this<Stor
     listenForPageUpdates([weak = this->weak_from_this()](const List& data) {
       if (auto self = weak.lock()) self->onPageUpdate(data);
     });
-    listenForPageRestarts(
-        [weak = this->weak_from_this()](const List&) {
-          if (auto self = weak.lock()) self->rememberForNewPage();
-        },
-        [weak = this->weak_from_this()](const List&) {
-          if (auto self = weak.lock()) self->resendToNewPage();
-        });
-  }
-
-  void rememberForNewPage() {
-    std::lock_guard write(writeMu_);
-    std::lock_guard lock(mu_);
-    resend_ = data_;
+    listenForPageRequests([weak = this->weak_from_this()](const List&) {
+      if (auto self = weak.lock()) self->resendToNewPage();
+    });
   }
 
   void resendToNewPage() {
     std::lock_guard write(writeMu_);
-    std::optional<T> value;
-    {
-      std::lock_guard lock(mu_);
-      value.swap(resend_);
-    }
-    if (!value) return;
-    if (auto err = store(std::move(*value)); err && hasErrorHandler()) handleError(err);
+    if (auto err = store(Get()); err && hasErrorHandler()) handleError(err);
   }
 
   void onPageUpdate(const List& data) {
@@ -339,7 +324,6 @@ class Store : public detail::StoreCore, public std::enable_shared_from_this<Stor
 
   const Value prototype_;    // the dynamic store's default, which fixes its type
   T data_;                   // guarded by mu_
-  std::optional<T> resend_;  // guarded by mu_: the value for the page that is starting again
   std::vector<std::function<void(const T&)>> callbacks_;  // guarded by mu_
 };
 

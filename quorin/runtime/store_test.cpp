@@ -140,22 +140,27 @@ TEST_F(StoreTest, PageUpdateIsStoredNotifiedAndNotEchoed) {
   EXPECT_TRUE(events_.emitted().empty());
 }
 
-// A page that starts again makes its stores anew with their first values; the backend's value
-// it had before goes back to it (and the subscribers) once it is ready. A first page is not.
+// A page that starts again makes its stores anew, asking for the backend's value instead of
+// sending its first: the backend keeps its value and sends it (and tells its subscribers), each
+// time it is asked.
 TEST_F(StoreTest, APageThatStartsAgainGetsTheBackendsValueBack) {
   auto store = rt_->Store.New("counter", 0);
-  events_.Fire("quorin:ready", {});
-  EXPECT_TRUE(events_.emitted().empty());
+  Recorder<int> calls;
+  store->Subscribe([&](int v) { calls.Add("store", v); });
   ASSERT_FALSE(store->Set(41));
-  events_.Fire("quorin:page-restarted", {"crashed"});
-  events_.Fire(kFromPage, {"0"});  // the new page's Store.New('counter', 0)
-  EXPECT_EQ(store->Get(), 0);
-  events_.Fire("quorin:ready", {});
-  EXPECT_EQ(store->Get(), 41);
-  EXPECT_EQ(events_.emitted().back(), (Emitted{kToPage, {"41"}}));
+  ASSERT_TRUE(calls.WaitFor(1));
   const auto sent = events_.emitted().size();
-  events_.Fire("quorin:ready", {});  // once only
-  EXPECT_EQ(events_.emitted().size(), sent);
+  for (int ask = 1; ask <= 2; ++ask) {
+    events_.Fire("quorin:sync:store:requestedbyfrontend:counter", {});
+    EXPECT_EQ(store->Get(), 41);
+    ASSERT_EQ(events_.emitted().size(), sent + ask);
+    EXPECT_EQ(events_.emitted().back(), (Emitted{kToPage, {"41"}}));
+    ASSERT_TRUE(calls.WaitFor(1 + ask));
+  }
+  for (const auto& call : calls.calls()) EXPECT_EQ(call.value, 41);
+  // Another store's request is not this one's.
+  events_.Fire("quorin:sync:store:requestedbyfrontend:other", {});
+  EXPECT_EQ(events_.emitted().size(), sent + 2);
 }
 
 TEST_F(StoreTest, PageNullGivesTheZeroValue) {

@@ -688,6 +688,26 @@ describe('page stores', () => {
     await page.close();
   });
 
+  test('a page the window loaded again asks for the backend value instead of sending its own', async () => {
+    const page = await loadedPage(() => { window.quorinPageStartedAgain = true; });
+    await clearSent(page);
+    const seen = await page.evaluate(() => {
+      const seen = [window.quorinPageStartedAgain];
+      const counter = new window.quorin.Store.New('counter', 0);
+      new window.quorin.Store.New('empty');
+      counter.subscribe((v) => seen.push(v));
+      seen.push(['kept', 0]);
+      window.quorin._.Notify('quorin:sync:store:updatedbybackend:counter', JSON.stringify(['41']));
+      counter.update((v) => v + 1);
+      return seen;
+    });
+    assert.deepEqual(seen, [undefined, ['kept', 0], 41, 42]);
+    const request = (name) =>
+      JSON.stringify({ type: 'event', payload: { name: `quorin:sync:store:requestedbyfrontend:${name}`, data: '[]' } });
+    assert.deepEqual(await sentTexts(page), [request('counter'), request('empty'), frontend('counter', '42')]);
+    await page.close();
+  });
+
   test('New throws when window.quorin is gone', async () => {
     const page = await loadedPage();
     const message = await page.evaluate(() => {

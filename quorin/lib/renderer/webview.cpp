@@ -170,6 +170,8 @@ void WebView::onPage(const webview::PageEvent& event) {
         forgetPage();
         log_->Warnf("The page started again (%s): loading the runtime and the application again",
                     event.reason.c_str());
+        // The new page's stores ask the backend for its values instead of sending their first.
+        evalJS("window.quorinPageStartedAgain=true;");
       }
       injectRuntime();
       if (!event.first) emitLater("quorin:page-restarted", event.reason);
