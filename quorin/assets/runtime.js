@@ -178,6 +178,10 @@
       Log.Debug(error);
       throw new Error(error);
     }
+    settle(result);
+  }
+
+  function settle(result) {
     var callbackID = result === null || typeof result !== 'object' ? undefined : result.callbackid;
     if (!callbacks.has(callbackID)) {
       var unknown = "Callback '" + callbackID + "' not registed!!!";
@@ -194,12 +198,43 @@
     }
   }
 
-  // Answers the native side sends together: each as if it had come alone, one that throws stopping
-  // none of the others.
-  function callbacksInOrder(texts) {
-    for (var i = 0; i < texts.length; i++) {
+  // Answers the native side sends together, as one text: their hex forms with a comma between
+  // them. Each is settled as if it had come alone, one that throws stopping none of the others.
+  // The whole text is decoded and parsed at once, as the list it spells with the commas' byte:
+  // for a burst of small answers, one decoding of a long text costs far less than many of short
+  // ones. When that list is not one result per answer, or a script of the page has put its own
+  // Callback in place, each answer takes its own way through Callback, so the outcome is always
+  // that of Callback.
+  function callbacksInOrder(joined) {
+    var results = null;
+    if (window.quorin._.Callback === callback) {
+      var count = 1;
+      for (var at = joined.indexOf(','); at >= 0; at = joined.indexOf(',', at + 1)) {
+        count++;
+      }
       try {
-        window.quorin._.Callback(texts[i]);
+        results = JSON.parse('[' + decodeHex(joined.replaceAll(',', '2c')) + ']');
+      } catch (e) {
+        results = null;
+      }
+      if (results !== null && results.length !== count) {
+        results = null;
+      }
+    }
+    if (results === null) {
+      var texts = joined.split(',');
+      for (var i = 0; i < texts.length; i++) {
+        try {
+          window.quorin._.Callback(texts[i]);
+        } catch (e) {
+          // guarded alone, as each script of a batch is
+        }
+      }
+      return;
+    }
+    for (var j = 0; j < results.length; j++) {
+      try {
+        settle(results[j]);
       } catch (e) {
         // guarded alone, as each script of a batch is
       }

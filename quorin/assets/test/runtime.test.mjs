@@ -270,6 +270,51 @@ describe('calls', () => {
     await page.close();
   });
 
+  test('answers sent together settle each as if it had come alone', async () => {
+    const page = await loadedPage();
+    await page.evaluate(() => window.quorin._.NewBinding('main.basic'));
+    const text = (t) => Buffer.from(t).toString('hex');
+    // Each case's answers: `good` answers the call of that index; anything else is sent as it is.
+    const cases = [
+      { name: 'all good', answers: ['good0', 'good1', 'good2'], settled: [0, 1, 2] },
+      { name: 'an unknown call', answers: ['good0', hex({ callbackid: 'nobody', data: 1 }), 'good2'], settled: [0, 2] },
+      { name: 'not JSON', answers: ['good0', text('not json'), 'good1'], settled: [0, 1] },
+      { name: 'an empty answer', answers: ['good0', '', 'good1'], settled: [0, 1] },
+      { name: 'upper-case digits', answers: ['GOOD0', 'good1'], settled: [1] },
+      { name: 'one answer spelling two', answers: ['pair01', 'good2'], settled: [2] },
+      { name: 'a page Callback', answers: ['good0', 'good1'], settled: [0, 1], hooked: true },
+    ];
+    for (const c of cases) {
+      await clearSent(page);
+      await page.evaluate(() => {
+        window.__settled = [];
+        window.__passed = 0;
+        for (let i = 0; i < 3; i++) {
+          window.backend.basic().then((v) => window.__settled.push(v), () => {});
+        }
+      });
+      const ids = (await sentTexts(page)).map((t) => JSON.parse(t).callbackID);
+      const good = (i) => hex({ callbackid: ids[i], data: i });
+      const answers = c.answers.map((a) => {
+        if (a.startsWith('good')) return good(Number(a.slice(4)));
+        if (a.startsWith('GOOD')) return good(Number(a.slice(4))).toUpperCase();
+        if (a === 'pair01') return text(`${JSON.stringify({ callbackid: ids[0], data: 0 })},${JSON.stringify({ callbackid: ids[1], data: 1 })}`);
+        return a;
+      });
+      const [settled, passed] = await page.evaluate(async ({ joined, hooked }) => {
+        const own = window.quorin._.Callback;
+        if (hooked) window.quorin._.Callback = (t) => { window.__passed++; return own(t); };
+        window.quorin._.Callbacks(joined);
+        window.quorin._.Callback = own;
+        await new Promise((r) => setTimeout(r, 0));
+        return [window.__settled, window.__passed];
+      }, { joined: answers.join(','), hooked: !!c.hooked });
+      assert.deepEqual(settled, c.settled, c.name);
+      assert.equal(passed, c.hooked ? answers.length : 0, c.name);
+    }
+    await page.close();
+  });
+
   test('a time-out rejects, and a late result is consumed quietly', async () => {
     const page = await loadedPage();
     await page.evaluate(() => {

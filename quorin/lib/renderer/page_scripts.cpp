@@ -83,8 +83,8 @@ std::string addScriptScript(std::string_view escapedScript, std::string_view id)
 
 std::string batchScript(const std::vector<std::string>& scripts) {
   static constexpr std::string_view kOpen = "try{", kClose = "}catch(e){}\n";
-  static constexpr std::string_view kAnswersOpen = "try{window.quorin._.Callbacks([",
-                                    kAnswersClose = "])}catch(e){}\n";
+  static constexpr std::string_view kAnswersOpen = "try{window.quorin._.Callbacks('",
+                                    kAnswersClose = "')}catch(e){}\n";
   std::size_t size = 0;
   for (const auto& script : scripts) {
     size += std::max(kOpen.size() + kClose.size(), kAnswersOpen.size() + kAnswersClose.size()) +
@@ -92,18 +92,16 @@ std::string batchScript(const std::vector<std::string>& scripts) {
   }
   std::string out;
   out.reserve(size);
-  // Answers in a row go as one list: the engine parses a list of string literals many times
-  // faster than as many guarded statements, which for a burst of small answers was most of the
-  // page's work. Only callbackScript makes a script of that form.
+  // Answers in a row go as one text, their hex forms with a comma between them: the engine
+  // reads one long string literal far faster than a list of many short ones, or as many guarded
+  // statements, and the page decodes it at once. Only callbackScript makes a script of that form.
   bool inAnswers = false;
   for (const auto& script : scripts) {
     const std::string_view text = script;
     if (text.starts_with(kCallbackHead) && text.ends_with(kCallbackTail)) {
       out += inAnswers ? std::string_view(",") : kAnswersOpen;
-      out += '\'';
       out += text.substr(kCallbackHead.size(),
                          text.size() - kCallbackHead.size() - kCallbackTail.size());
-      out += '\'';
       inAnswers = true;
       continue;
     }

@@ -27,8 +27,8 @@ std::string addScriptScript(std::string_view escapedScript, std::string_view id)
 
 // One script running each of `scripts` in order, each in its own try/catch so that one that throws
 // stops none of the others: "try{<script>}catch(e){}" per script, each on a line of its own, except
-// that Callback scripts in a row go together as "try{window.quorin._.Callbacks(['<response>',...])}
-// catch(e){}", which guards each response alone.
+// that Callback scripts in a row go together as "try{window.quorin._.Callbacks('<response>,...')}
+// catch(e){}", one text with a comma between the responses, which guards each response alone.
 std::string batchScript(const std::vector<std::string>& scripts);
 
 // Whether the Callback script of `response` may share a batch: a hex text (the dispatcher's form)

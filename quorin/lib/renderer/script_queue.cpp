@@ -40,12 +40,15 @@ ScriptQueue::Entry ScriptQueue::takeNext() {
   Entry first = std::move(waiting_.front());
   waiting_.pop_front();
   waiting_bytes_ -= first.text.size();
-  if (first.kind != Kind::Batchable || waiting_.empty() ||
-      waiting_.front().kind != Kind::Batchable) {
-    return first;
-  }
+  std::size_t batchBytes = first.text.size();
+  const auto joinsBatch = [&] {
+    return !waiting_.empty() && waiting_.front().kind == Kind::Batchable &&
+           batchBytes + waiting_.front().text.size() <= limits_.batchBytes;
+  };
+  if (first.kind != Kind::Batchable || !joinsBatch()) return first;
   std::vector<std::string> scripts{std::move(first.text)};
-  while (!waiting_.empty() && waiting_.front().kind == Kind::Batchable) {
+  while (joinsBatch()) {
+    batchBytes += waiting_.front().text.size();
     waiting_bytes_ -= waiting_.front().text.size();
     scripts.push_back(std::move(waiting_.front().text));
     waiting_.pop_front();

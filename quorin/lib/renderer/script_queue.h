@@ -37,8 +37,14 @@ class ScriptQueue {
       std::function<void(const std::string& script, bool stylesheet, std::function<void()> done)>;
 
   struct Limits {
-    int inEngine = 2;                       // evaluations handed over and not finished
+    // Evaluations handed over and not finished. A burst of answers goes to the engine in several
+    // evaluations while the main thread is still starting the calls of the page's later messages,
+    // so that the page settles the first while the last are being made.
+    int inEngine = 8;
     std::size_t bytes = 32u * 1024 * 1024;  // waiting scripts, before Add blocks
+    // What scripts sharing one evaluation may come to, unless the first alone is larger: the
+    // engine holds at most inEngine evaluations of about this size.
+    std::size_t batchBytes = 1024 * 1024;
   };
 
   ScriptQueue(DispatchFunc dispatch, EvaluateFunc evaluate, Limits limits);

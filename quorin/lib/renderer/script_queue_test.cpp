@@ -98,6 +98,26 @@ TEST_F(ScriptQueueTest, ScriptsArrivingWhileTheEngineIsFullGoTogether) {
   EXPECT_NE(evaluated_[2].find("try{s49}catch(e){}"), std::string::npos);
 }
 
+// One evaluation takes scripts up to its size, in order; a longer script goes alone.
+class ScriptQueueBatchSizeTest : public ScriptQueueTest {
+ protected:
+  ScriptQueueBatchSizeTest() : ScriptQueueTest({1, 1000, 8}) {}
+};
+
+TEST_F(ScriptQueueBatchSizeTest, AnEvaluationHoldsScriptsUpToItsSize) {
+  queue_.Add("0");
+  RunPosted();
+  for (const char* script : {"aaa", "bbb", "cc", "ddd", "eeeeeeeeeeee", "f"}) {
+    queue_.AddBatchable(script);
+  }
+  RunPosted();
+  for (int i = 0; i < 4; ++i) FinishOldest();
+  EXPECT_EQ(evaluated_,
+            (std::vector<std::string>{
+                "eval 0", "eval try{aaa}catch(e){}\ntry{bbb}catch(e){}\ntry{cc}catch(e){}\n",
+                "eval ddd", "eval eeeeeeeeeeee", "eval f"}));
+}
+
 // An engine that finishes inside the call (no page) does not nest the queue in itself.
 TEST_F(ScriptQueueTest, EvaluationsFinishedAtOnceRunAllWithoutNesting) {
   finishAtOnce_ = true;

@@ -124,12 +124,12 @@ TEST(BatchScript, EachScriptGuardedInOrder) {
   EXPECT_EQ(batchScript({}), "");
 }
 
-// Answers in a row share one guarded list, in their places among the other scripts.
-TEST(BatchScript, AnswersInARowGoAsOneList) {
+// Answers in a row share one guarded text, in their places among the other scripts.
+TEST(BatchScript, AnswersInARowGoAsOneText) {
   EXPECT_EQ(batchScript({callbackScript("7b7d"), callbackScript(""), "a()", callbackScript("22")}),
-            "try{window.quorin._.Callbacks(['7b7d',''])}catch(e){}\n"
+            "try{window.quorin._.Callbacks('7b7d,')}catch(e){}\n"
             "try{a()}catch(e){}\n"
-            "try{window.quorin._.Callbacks(['22'])}catch(e){}\n");
+            "try{window.quorin._.Callbacks('22')}catch(e){}\n");
 }
 
 // Only scripts that cannot break the shared script text may join a batch.

@@ -13,6 +13,8 @@
 namespace quorin::renderer::webview {
 namespace {
 
+constexpr std::size_t kTextsBetweenAnswers = 2048;
+
 // One text of the page, handed to the callback and followed by the answers it started (or, for
 // the last of several in hand, those the texts since `tasksBefore` started).
 void handlePageText(WindowState* w, GBytes* bytes, std::uint64_t tasksBefore) {
@@ -57,10 +59,17 @@ void handlePageTexts(WindowState* w) {
   if (w->handlingPageTexts) return;
   w->handlingPageTexts = true;
   const std::uint64_t tasksBefore = TasksSubmittedHere();
+  std::size_t sinceSent = 0;
   while (!w->pageTexts.empty() && w->onText) {
     PageText text = std::move(w->pageTexts.front());
     w->pageTexts.pop_front();
     handlePageText(w, text.get(), tasksBefore);
+    // A page's burst comes in thousands of texts at once: the answers in hand go out every so
+    // often, for the page to settle while the later texts' calls are being made.
+    if (++sinceSent == kTextsBetweenAnswers && !w->pageTexts.empty()) {
+      sinceSent = 0;
+      runPosted(w);
+    }
   }
   w->handlingPageTexts = false;
 }
