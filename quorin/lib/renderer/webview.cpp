@@ -361,16 +361,27 @@ std::string WebView::dialog(int type, int flags, const std::string& title,
     // Waiting here for the main thread would never end.
     result = window_->Dialog(type, flags, title, "", filter);
   } else {
-    // The main thread shows the dialog and goes on; this task waits for the answer.
-    WaitGroup answered;
-    answered.Add(1);
-    post([&] {
-      window_->ShowDialog(type, flags, title, "", filter, [&](std::string chosen) {
-        result = std::move(chosen);
-        answered.Done();
+    // The main thread shows the dialog and goes on; this task waits for the answer, or for the
+    // end of the main loop, after which no dialog shows and none answers: nothing is chosen.
+    struct Answer {
+      bool given = false;
+      std::string chosen;
+    };
+    auto answer = std::make_shared<Answer>();
+    post([this, type, flags, title, filter, answer] {
+      window_->ShowDialog(type, flags, title, "", filter, [this, answer](std::string chosen) {
+        {
+          std::lock_guard lock(loop_lock_);
+          answer->given = true;
+          answer->chosen = std::move(chosen);
+        }
+        loop_changed_.notify_all();
       });
     });
-    answered.Wait();
+    std::unique_lock lock(loop_lock_);
+    loop_changed_.wait(lock, [&] { return answer->given || loop_ended_; });
+    if (!answer->given) return "";
+    result = std::move(answer->chosen);
   }
   focus();
   return result;

@@ -157,5 +157,42 @@ TEST(WebViewPage, WithoutStylesheetThePageGetsTheDefaultOne) {
   EXPECT_EQ(log.Count("[WebView] Injecting Default Quorin CSS: /* Roboto"), 1);
 }
 
+// Once the window's loop has ended, no dialog shows and none answers: a task asking for one, or
+// for a menu bar, is told at once instead of waiting for ever.
+TEST(WebViewPage, ATaskAskingForTheWindowAfterItsLoopEndedIsToldAtOnce) {
+  setenv("GSETTINGS_BACKEND", "memory", 0);
+  FakeAppConfig config;
+  config.title = "quorin loop end test";
+  FakeEventManager events;
+  FakeIPCManager ipc;
+  WebView renderer(assets::RuntimeJS());
+  ASSERT_FALSE(renderer.Initialise(&config, &ipc, &events));
+  std::thread closer([&] { renderer.Close(); });
+  EXPECT_FALSE(renderer.Run());
+  closer.join();
+
+  std::atomic<bool> asked = false;
+  std::string file = "<not answered>", folder = "<not answered>", saved = "<not answered>";
+  Error menu;
+  std::thread task([&] {
+    file = renderer.SelectFile("Open", "");
+    folder = renderer.SelectDirectory();
+    saved = renderer.SelectSaveFile("Save", "");
+    menu = renderer.SetMenu(interfaces::Menu{});
+    asked = true;
+  });
+  for (int i = 0; i < 1000 && !asked; ++i) std::this_thread::sleep_for(10ms);
+  if (!asked) {
+    ADD_FAILURE() << "a call made after the loop ended is still waiting after 10 s";
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  task.join();
+  EXPECT_EQ(file, "");
+  EXPECT_EQ(folder, "");
+  EXPECT_EQ(saved, "");
+  EXPECT_EQ(menu.message(), "the window has closed");
+}
+
 }  // namespace
 }  // namespace quorin::renderer
