@@ -220,6 +220,35 @@ def check_drop(probe, window, drag_source, folder):
         source.wait(timeout=TIMEOUT)
 
 
+def check_in_page_drag(probe, window):
+    # A link dragged from one half of the page to the other: the page's own drop, not the window's.
+    def drops():
+        with probe.cv:
+            return sum(1 for r in probe.reports if r.startswith("backend files-dropped"))
+    dropped_before = drops()
+    probe.send("page-drag")
+    probe.wait("page drag-ready")
+    x, y, width, height = geometry(window)
+    report = "page in-page-drop https://example.invalid/dragged"
+    for _ in range(3):
+        xdotool("mousemove", "--sync", x + width // 4, y + height // 2)
+        xdotool("mousedown", "1")
+        for step in range(1, 11):
+            xdotool("mousemove", x + width // 4 + width * step // 20, y + height // 2 + step,
+                    "sleep", "0.05")
+        xdotool("mousemove", x + 3 * width // 4, y + height // 2 + 12, "sleep", "0.3")
+        xdotool("mouseup", "1")
+        if probe.has(report, 5):
+            break
+        print("  dragging again", flush=True)
+    probe.wait(report, 1)
+    time.sleep(0.5)
+    if drops() != dropped_before:
+        fail("a link dragged inside the page reached the backend as dropped files")
+    probe.send("page-drag-end")
+    probe.wait("page drag-ended")
+
+
 def check_second_start(probe, app, window, drag_source, shots):
     # Another program's window lies over the middle of the page when the second start comes.
     x, y, width, height = geometry(window)
@@ -276,6 +305,7 @@ def main():
         check_menu(probe, window, args.shots)
         with tempfile.TemporaryDirectory() as folder:
             check_drop(probe, window, args.drag_source, folder)
+        check_in_page_drag(probe, window)
         check_second_start(probe, args.app, window, args.drag_source, args.shots)
         probe.send("close")
         status = probe.proc.wait(timeout=TIMEOUT)

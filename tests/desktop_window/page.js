@@ -35,6 +35,35 @@
     setMenu('page-menu-bad', [{ label: 'Tools', items: [{ id: 'x', label: 'X', accelerator: 'Hyper+X' }] }]);
   });
   Events.On('test:page-menu-clear', function () { setMenu('page-menu-clear', []); });
+  // A link on the left half of the page, dragged by the test onto a drop zone on the right half:
+  // a drag inside the page is the page's own, whether or not the window takes dropped files.
+  var dragged = [];
+  Events.On('test:page-drag', function() {
+    var link = document.createElement('a');
+    link.href = 'https://example.invalid/dragged';
+    link.textContent = 'drag me';
+    link.style.cssText =
+        'position:fixed;left:0;top:0;width:50%;height:100%;display:block;background:#20a040';
+    var zone = document.createElement('div');
+    zone.style.cssText = 'position:fixed;right:0;top:0;width:50%;height:100%;background:#a04020';
+    zone.addEventListener('dragover', function(e) {
+      e.preventDefault();
+    });
+    zone.addEventListener('drop', function(e) {
+      e.preventDefault();
+      report('in-page-drop ' + e.dataTransfer.getData('text/uri-list'));
+    });
+    document.body.appendChild(link);
+    document.body.appendChild(zone);
+    dragged = [link, zone];
+    report('drag-ready');
+  });
+  Events.On('test:page-drag-end', function() {
+    dragged.forEach(function(element) {
+      element.remove();
+    });
+    report('drag-ended');
+  });
   // Where the page is: a dropped file must not have replaced it.
   Events.On('test:ping', function () { report('pong ' + window.location.protocol); });
   report('page-up');

@@ -13,32 +13,35 @@ namespace {
 
 GdkAtom uriList() { return gdk_atom_intern_static_string("text/uri-list"); }
 
-bool carriesAddresses(GdkDragContext* context) {
+// A drag from another program that carries a list of addresses. The page's own drags (a link, an
+// image) carry one too; they start in this view and stay the page's.
+bool takenHere(GtkWidget* view, GdkDragContext* context) {
+  if (gtk_drag_get_source_widget(context) == view) return false;
   for (GList* t = gdk_drag_context_list_targets(context); t; t = t->next) {
     if (GDK_POINTER_TO_ATOM(t->data) == uriList()) return true;
   }
   return false;
 }
 
-gboolean onMotion(GtkWidget*, GdkDragContext* context, gint, gint, guint time, gpointer) {
-  if (!carriesAddresses(context)) return FALSE;
+gboolean onMotion(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer) {
+  if (!takenHere(view, context)) return FALSE;
   gdk_drag_status(context, GDK_ACTION_COPY, time);
   return TRUE;
 }
 
 void onLeave(GtkWidget* view, GdkDragContext* context, guint, gpointer) {
-  if (carriesAddresses(context)) g_signal_stop_emission_by_name(view, "drag-leave");
+  if (takenHere(view, context)) g_signal_stop_emission_by_name(view, "drag-leave");
 }
 
 gboolean onDrop(GtkWidget* view, GdkDragContext* context, gint, gint, guint time, gpointer) {
-  if (!carriesAddresses(context)) return FALSE;
+  if (!takenHere(view, context)) return FALSE;
   gtk_drag_get_data(view, context, uriList(), time);
   return TRUE;
 }
 
 void onData(GtkWidget* view, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
             guint time, gpointer target) {
-  if (gtk_selection_data_get_target(data) != uriList()) return;
+  if (gtk_selection_data_get_target(data) != uriList() || !takenHere(view, context)) return;
   g_signal_stop_emission_by_name(view, "drag-data-received");
   auto* w = static_cast<WindowState*>(target);
   std::vector<std::string> paths;

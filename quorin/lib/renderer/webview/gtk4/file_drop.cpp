@@ -1,6 +1,6 @@
 // Dropped files on GTK 4: a drop target for file lists on the window, in the capture phase, so
 // that it takes a drop of files before the web view's own drop target (which would open the file
-// as a page) sees it. Other drags reach the web view as before.
+// as a page) sees it. Other drags, and the page's own, reach the web view as before.
 
 #include <string>
 #include <vector>
@@ -30,11 +30,21 @@ gboolean onDrop(GtkDropTarget*, const GValue* value, gdouble, gdouble, gpointer 
   return TRUE;
 }
 
+// Drops from other programs only. The page's own drags (a link, an image) start in this
+// application and stay the page's: refused here, they go on to the web view's drop target.
+gboolean onAccept(GtkDropTarget* target, GdkDrop* drop, gpointer) {
+  if (gdk_drop_get_drag(drop) != nullptr) return FALSE;
+  return gdk_content_formats_match(gtk_drop_target_get_formats(target),
+                                   gdk_drop_get_formats(drop)) &&
+         (gdk_drop_get_actions(drop) & gtk_drop_target_get_actions(target)) != 0;
+}
+
 }  // namespace
 
 void AcceptDroppedFiles(WindowState* w) {
   GtkDropTarget* target = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(target), GTK_PHASE_CAPTURE);
+  g_signal_connect_data(target, "accept", G_CALLBACK(onAccept), w, nullptr, GConnectFlags(0));
   g_signal_connect_data(target, "drop", G_CALLBACK(onDrop), w, nullptr, GConnectFlags(0));
   gtk_widget_add_controller(w->topWindow, GTK_EVENT_CONTROLLER(target));
 }
