@@ -299,17 +299,24 @@
     'import', 'in', 'instanceof', 'new', 'null', 'return', 'super', 'switch', 'this', 'throw',
     'true', 'try', 'typeof', 'var', 'void', 'while', 'with'];
 
+  // Once refused, the compiler is not asked again: each refusal is a policy violation the page
+  // reports (a console line, a report sent where the policy says).
+  var compilerRefused = false;
+
   function isValidIdentifier(name) {
-    try {
-      // Compiled only, never run.
-      new Function('var ' + name);
-      return true;
-    } catch (e) {
-      if (e instanceof EvalError) {
-        return identifierForm.test(name) && keywords.indexOf(name) < 0;
+    if (!compilerRefused) {
+      try {
+        // Compiled only, never run.
+        new Function('var ' + name);
+        return true;
+      } catch (e) {
+        if (!(e instanceof EvalError)) {
+          return false;
+        }
+        compilerRefused = true;
       }
-      return false;
     }
+    return identifierForm.test(name) && keywords.indexOf(name) < 0;
   }
 
   function invalidIdentifier(name) {

@@ -508,9 +508,13 @@ describe('NewBinding', () => {
 
   // A page whose policy has no 'unsafe-eval' (a folder of files with its own policy): the
   // compiler refuses every text, and the names are judged by their form alone.
-  test('judges names the same where the page refuses to compile text', async () => {
+  test('judges names the same where the page refuses to compile text, asking the compiler once', async () => {
     const page = await loadedPage(() => {
-      window.Function = function () { throw new EvalError('Refused to evaluate a string as JavaScript'); };
+      window.__compiles = 0;
+      window.Function = function () {
+        window.__compiles++;
+        throw new EvalError('Refused to evaluate a string as JavaScript');
+      };
     });
     const results = await page.evaluate(() => ['main.Checks.Report', 'main.café', 'main.my-obj.fn', 'main.obj.1fn',
       'main.if', 'main.let'].map((name) => {
@@ -520,6 +524,7 @@ describe('NewBinding', () => {
     }));
     assert.deepEqual(results, ['Checks', 'café', 'my-obj is not a valid javascript identifier.',
       '1fn is not a valid javascript identifier.', 'if is not a valid javascript identifier.', 'let']);
+    assert.equal(await page.evaluate(() => window.__compiles), 1);
     await page.close();
   });
 
