@@ -266,6 +266,26 @@ void WebView::post(std::function<void()> f) {
   if (window_) window_->Dispatch(std::move(f));
 }
 
+template <typename T>
+std::optional<T> WebView::askMainThread(std::function<void(std::function<void(T)>)> start) {
+  struct Answer {
+    std::optional<T> value;
+  };
+  auto answer = std::make_shared<Answer>();
+  post([this, start = std::move(start), answer] {
+    start([this, answer](T value) {
+      {
+        std::lock_guard lock(loop_lock_);
+        answer->value = std::move(value);
+      }
+      loop_changed_.notify_all();
+    });
+  });
+  std::unique_lock lock(loop_lock_);
+  loop_changed_.wait(lock, [&] { return answer->value.has_value() || loop_ended_; });
+  return std::move(answer->value);
+}
+
 Error WebView::evalJS(const std::string& js) {
   if (log_->DebugEnabled()) log_->DebugFields("Eval", {{"js", excerpt(js)}});
   if (scripts_) scripts_->Add(js);
@@ -361,27 +381,14 @@ std::string WebView::dialog(int type, int flags, const std::string& title,
     // Waiting here for the main thread would never end.
     result = window_->Dialog(type, flags, title, "", filter);
   } else {
-    // The main thread shows the dialog and goes on; this task waits for the answer, or for the
-    // end of the main loop, after which no dialog shows and none answers: nothing is chosen.
-    struct Answer {
-      bool given = false;
-      std::string chosen;
-    };
-    auto answer = std::make_shared<Answer>();
-    post([this, type, flags, title, filter, answer] {
-      window_->ShowDialog(type, flags, title, "", filter, [this, answer](std::string chosen) {
-        {
-          std::lock_guard lock(loop_lock_);
-          answer->given = true;
-          answer->chosen = std::move(chosen);
-        }
-        loop_changed_.notify_all();
-      });
-    });
-    std::unique_lock lock(loop_lock_);
-    loop_changed_.wait(lock, [&] { return answer->given || loop_ended_; });
-    if (!answer->given) return "";
-    result = std::move(answer->chosen);
+    // The main thread shows the dialog and goes on; this task waits for the answer. After the
+    // main loop has ended no dialog shows and none answers: nothing is chosen.
+    auto chosen = askMainThread<std::string>(
+        [this, type, flags, title, filter](std::function<void(std::string)> give) {
+          window_->ShowDialog(type, flags, title, "", filter, std::move(give));
+        });
+    if (!chosen) return "";
+    result = std::move(*chosen);
   }
   focus();
   return result;
@@ -490,24 +497,10 @@ std::expected<std::string, Error> WebView::Text() {
 Error WebView::SetMenu(const interfaces::Menu& menu) {
   if (!window_) return Error("there is no window");
   if (std::this_thread::get_id() == main_thread_) return window_->SetMenu(menu);
-  struct Answer {
-    bool given = false;
-    Error err;
-  };
-  auto answer = std::make_shared<Answer>();
-  post([this, menu, answer] {
-    Error err = window_->SetMenu(menu);
-    {
-      std::lock_guard lock(loop_lock_);
-      answer->given = true;
-      answer->err = std::move(err);
-    }
-    loop_changed_.notify_all();
-  });
-  std::unique_lock lock(loop_lock_);
-  loop_changed_.wait(lock, [&] { return answer->given || loop_ended_; });
-  if (!answer->given) return Error("the window has closed");
-  return answer->err;
+  auto err = askMainThread<Error>(
+      [this, menu](std::function<void(Error)> give) { give(window_->SetMenu(menu)); });
+  if (!err) return Error("the window has closed");
+  return *err;
 }
 
 void WebView::Present() { focus(); }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -95,6 +96,10 @@ class WebView final : public interfaces::Renderer,
   // Posts window work to the main thread, where it runs whatever the page is doing; dropped when
   // there is no window.
   void post(std::function<void()> f);
+  // Posts `start` to the main thread, which gives its answer, at once or later, to the function
+  // it is handed; waits for that answer, or for the end of the main loop (nothing then).
+  template <typename T>
+  std::optional<T> askMainThread(std::function<void(std::function<void(T)>)> start);
   bool resizable(const char* refusal) const;
 
   std::unique_ptr<webview::WebView> window_;
