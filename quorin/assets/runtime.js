@@ -301,10 +301,10 @@
 
   // Once refused, the compiler is not asked again: each refusal is a policy violation the page
   // reports (a console line, a report sent where the policy says).
-  var compilerRefused = false;
+  var compilerForbidden = false;
 
   function isValidIdentifier(name) {
-    if (!compilerRefused) {
+    if (!compilerForbidden) {
       try {
         // Compiled only, never run.
         new Function('var ' + name);
@@ -313,7 +313,7 @@
         if (!(e instanceof EvalError)) {
           return false;
         }
-        compilerRefused = true;
+        compilerForbidden = true;
       }
     }
     return identifierForm.test(name) && keywords.indexOf(name) < 0;

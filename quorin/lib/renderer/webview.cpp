@@ -498,7 +498,7 @@ Error WebView::SetMenu(const interfaces::Menu& menu) {
   if (!window_) return Error("there is no window");
   if (std::this_thread::get_id() == main_thread_) return window_->SetMenu(menu);
   auto err = askMainThread<Error>(
-      [this, menu](std::function<void(Error)> give) { give(window_->SetMenu(menu)); });
+      [this, menu](const std::function<void(Error)>& give) { give(window_->SetMenu(menu)); });
   if (!err) return Error("the window has closed");
   return *err;
 }
