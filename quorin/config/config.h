@@ -56,10 +56,11 @@ struct AppConfig {
   // The page is drawn without the GPU unless this is set: the window starts sooner and its
   // processes take less memory. Set it for pages with WebGL, video or heavy 3D transforms.
   bool HardwareAcceleration = false;
-  // Above this many MiB the engine asks the page's web process to release memory, and ends it
-  // when that is not enough: the page is loaded again ("quorin:page-restarted" with the reason
-  // "memory-limit"). 0 (the default): the engine's own rule. Not applied to a window driven by a
-  // WebDriver.
+  // A limit in MiB for the page's web process: from a third and a half of it on the engine asks
+  // the page to release memory, and once the process is over the limit itself (looked at every
+  // 2 s) it is ended and the page loaded again ("quorin:page-restarted" with the reason
+  // "memory-limit"). 0 (the default): the engine's own rule, which never ends it. Not applied to
+  // a window driven by a WebDriver.
   int WebProcessMemoryLimitMiB = 0;
   // A reverse-DNS name ("org.example.Editor"): only one process of the application runs per
   // desktop session. A second start hands its arguments to the first, which gets them as the

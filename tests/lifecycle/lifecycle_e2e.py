@@ -220,13 +220,28 @@ def check_restarted_stuck_page(exe):
     check(app.wait() == 0, "the application did not end cleanly")
 
 
+def check_memory_limit(exe):
+    print("with a memory limit set, a page that takes ever more memory is ended and comes back",
+          flush=True)
+    app = App(exe, dict(os.environ, LIFECYCLE_MEMORY_LIMIT_MIB="400"))
+    app.expect("report page-ready")
+    app.send("event test:hog")
+    app.expect("report hogging")
+    app.expect("The page's web process ended (memory-limit): loading the page again")
+    app.expect("report event quorin:page-restarted memory-limit")
+    app.expect("report page-ready", 2)
+    app.ping(1)
+    app.proc.send_signal(signal.SIGTERM)
+    check(app.wait() == 0, "the application did not end cleanly")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--only")
     args = parser.parse_args()
     for name, case in (("killed", check_killed_page), ("stuck", check_stuck_page),
-                       ("restarted", check_restarted_stuck_page)):
+                       ("restarted", check_restarted_stuck_page), ("memory", check_memory_limit)):
         if not args.only or args.only == name:
             case(args.app)
     print("PASS", flush=True)

@@ -97,6 +97,7 @@ QUORIN_METHODS(Life, Ping, Report, QuorinInit)
 int main() {
   static Life life;
   const char* restart = std::getenv("LIFECYCLE_RESTART_MS");
+  const char* limit = std::getenv("LIFECYCLE_MEMORY_LIMIT_MIB");
   auto app = quorin::app::CreateApp({
       .Width = 600,
       .Height = 400,
@@ -104,6 +105,7 @@ int main() {
       .JS = std::string(lifecycle_tests::PageJS()),
       .Resizable = true,
       .RestartUnresponsivePageAfterMs = restart ? std::atoi(restart) : 0,
+      .WebProcessMemoryLimitMiB = limit ? std::atoi(limit) : 0,
   });
   app->Bind(&life);
   return app->Run() ? 1 : 0;

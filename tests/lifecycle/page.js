@@ -16,5 +16,13 @@
     setTimeout(function () { for (;;) {} }, 50);
   });
   Events.On('test:flood', function () {});
+  // Takes 32 MiB more every 50 ms, for good: only the engine's limit ends it.
+  var hoard = [];
+  Events.On('test:hog', function() {
+    Life.Report('hogging');
+    setInterval(function() {
+      hoard.push(new Uint8Array(32 << 20).fill(1));
+    }, 50);
+  });
   Life.Report('page-ready');
 })();

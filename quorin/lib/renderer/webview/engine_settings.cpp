@@ -3,6 +3,11 @@
 #include "quorin/lib/core/own_environment.h"
 
 namespace quorin::renderer::webview {
+namespace {
+
+constexpr double kMemoryLookSeconds = 2.0;
+
+}  // namespace
 
 void prepareEngine(const EngineChoices& choices) {
   if (choices.hardwareAcceleration) return;
@@ -24,6 +29,12 @@ WebKitWebContext* newWebContext(const EngineChoices& choices) {
   WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_memory_limit(
       pressure, static_cast<guint>(choices.webProcessMemoryLimitMiB));
+  // The engine's own settings never end the process, whatever it takes, and look every 30 s: a
+  // limit the application sets ends it once it is over the limit itself (after the engine's
+  // requests to release memory, at half and a third of it), looked at every few seconds. Only a
+  // window with a limit pays for the looking.
+  webkit_memory_pressure_settings_set_kill_threshold(pressure, 1.0);
+  webkit_memory_pressure_settings_set_poll_interval(pressure, kMemoryLookSeconds);
   auto* context = WEBKIT_WEB_CONTEXT(
       g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", pressure, nullptr));
   webkit_memory_pressure_settings_free(pressure);
