@@ -1,6 +1,7 @@
 #include "quorin/lib/files/site.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -224,6 +225,25 @@ TEST_F(DirectorySourceTest, ServesOnlyWhatIsReallyInsideTheFolder) {
     EXPECT_EQ(site.Answer({.path = c.path}).status, c.status);
   }
   EXPECT_EQ(site.Answer({.path = "/"}).body, "home");
+}
+
+// Files are read whole, whatever their size, and only regular files are: a pipe would hold the
+// request until something wrote to it.
+TEST_F(DirectorySourceTest, ReadsWholeFilesOfEverySizeAndNothingElse) {
+  std::string large(200 * 1024 + 7, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 31 % 251);
+  std::ofstream empty_file(base_ / "site/empty.bin", std::ios::binary);
+  empty_file.close();
+  std::ofstream(base_ / "site/large.bin", std::ios::binary) << large;
+  ASSERT_EQ(mkfifo((base_ / "site/pipe").c_str(), 0600), 0);
+  auto source = NewDirectorySource(base_ / "site");
+  const auto empty = source->Find("empty.bin");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->data, "");
+  const auto read = source->Find("large.bin");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->data, large);
+  EXPECT_FALSE(source->Find("pipe"));
 }
 
 }  // namespace
