@@ -135,6 +135,8 @@ def check_killed_page(exe):
     print("the web process is killed: the page comes back whole", flush=True)
     app = App(exe)
     app.expect("report page-ready")
+    # The page's first value reaches the backend's store on a task of its own: set after it.
+    app.expect("report backend-store 0")
     app.send("counter 41")
     app.expect("report counter 41")
     app.ping(1)

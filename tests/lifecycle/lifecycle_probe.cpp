@@ -4,7 +4,7 @@
 //   "flood SIZE"          emits "test:flood" with SIZE bytes, without pause, until "stop"
 //   "title TEXT"          sets the window's title
 //   "counter N"           sets the store "counter"
-// The backend reports the framework's page events. LIFECYCLE_RESTART_MS, when set, is the time the
+// The backend reports the framework's page events and its store's values ("backend-store N"). LIFECYCLE_RESTART_MS, when set, is the time the
 // page may stay unresponsive before the window starts it again.
 
 #include <atomic>
@@ -47,6 +47,9 @@ struct Life {
   quorin::Error QuorinInit(quorin::runtime::Runtime* runtime) {
     rt = runtime;
     counter = rt->Store.New("counter", 0);
+    // Every value the backend's store takes, from either side: the driver waits for the page's
+    // first value to be in before it sets one, since the two would otherwise race.
+    counter->Subscribe([](int value) { ::Report("backend-store " + std::to_string(value)); });
     for (const char* name :
          {"quorin:page-restarted", "quorin:page-unresponsive", "quorin:page-responsive"}) {
       std::string event = name;
