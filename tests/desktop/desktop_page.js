@@ -1,5 +1,5 @@
 // The page side of desktop_probe.cpp: each service in turn, then Report.Done.
-(async function () {
+(async function() {
   'use strict';
   const report = window.backend.Report;
   const q = window.quorin;
@@ -11,20 +11,24 @@
 
     const action = heard('quorin:notification:action');
     const id = await q.Notifications.Send({
-      title: 'Réunion', body: 'à 10 h', actions: [{ id: 'open', label: 'Ouvrir' }],
+      title: 'Réunion',
+      body: 'à 10 h',
+      actions: [{id: 'open', label: 'Ouvrir'}],
     });
     const [actionID, chosen] = await action;
-    await report.Line('notification action: ' + chosen + (actionID === id ? ' (its id)' : ' (another id)'));
+    await report.Line(
+        'notification action: ' + chosen + (actionID === id ? ' (its id)' : ' (another id)'));
     await report.Line('server: ' + await report.Notified());
 
     const item = heard('quorin:tray:menu');
     await q.Tray.Show({
-      icon: 'mail-unread', tooltip: '✉ 3',
-      menu: [{ id: 'open', label: 'Ouvrir' }, { separator: true }, { id: 'quit', label: 'Quitter' }],
+      icon: 'mail-unread',
+      tooltip: '✉ 3',
+      menu: [{id: 'open', label: 'Ouvrir'}, {separator: true}, {id: 'quit', label: 'Quitter'}],
     });
     await report.Line('tray menu: ' + (await item)[0]);
 
-    await q.Tray.Show({ icon: 42 }).catch((e) => report.Line('bad icon: ' + e));
+    await q.Tray.Show({icon: 42}).catch((e) => report.Line('bad icon: ' + e));
   } catch (e) {
     await report.Line('failed: ' + e);
   }

@@ -12,25 +12,15 @@
 #include <string>
 #include <thread>
 
-#include "quorin/lib/core/json.h"
 #include "quorin/quorin.h"
 #include "tests/desktop_window/page_script.h"
+#include "tests/probe_report.h"
 #include "tests/stdin_lines.h"
 
+using quorin_tests::JSONOf;
+using quorin_tests::Report;
+
 namespace {
-
-void Report(const std::string& text) {
-  static std::mutex mu;
-  std::lock_guard lock(mu);
-  const std::string line = "report " + text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
-}
-
-std::string JSONOf(const quorin::List& data) {
-  auto text = quorin::json::Write(quorin::Value(data));
-  return text ? *text : "<" + text.error().message() + ">";
-}
 
 using quorin::interfaces::MenuItem;
 

@@ -17,17 +17,12 @@
 
 #include "quorin/quorin.h"
 #include "tests/lifecycle/page_script.h"
+#include "tests/probe_report.h"
 #include "tests/stdin_lines.h"
 
-namespace {
+using quorin_tests::Report;
 
-void Report(const std::string& text) {
-  static std::mutex mu;
-  std::lock_guard lock(mu);
-  const std::string line = "report " + text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
-}
+namespace {
 
 std::string FirstText(const quorin::List& data) {
   return !data.empty() && data[0].is_string() ? data[0].as_string() : "";

@@ -13,19 +13,10 @@
 
 #include "quorin/quorin.h"
 #include "tests/nav/page_script.h"
+#include "tests/probe_report.h"
 #include "tests/stdin_lines.h"
 
-namespace {
-
-void Report(const std::string& text) {
-  static std::mutex mu;
-  std::lock_guard lock(mu);
-  const std::string line = "report " + text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
-}
-
-}  // namespace
+using quorin_tests::Report;
 
 struct Guard {
   quorin::runtime::Runtime* rt = nullptr;

@@ -24,25 +24,11 @@
 #include "quorin/lib/core/json.h"
 #include "quorin/quorin.h"
 #include "tests/runtime/page_script.h"
+#include "tests/probe_report.h"
 #include "tests/stdin_lines.h"
 
-namespace {
-
-// One whole line per write, so reports never interleave with each other or with the log.
-void Report(const std::string& text) {
-  static std::mutex mu;
-  std::lock_guard lock(mu);
-  const std::string line = "report " + text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
-}
-
-std::string JSONOf(const quorin::List& data) {
-  auto text = quorin::json::Write(quorin::Value(data));
-  return text ? *text : "<" + text.error().message() + ">";
-}
-
-}  // namespace
+using quorin_tests::JSONOf;
+using quorin_tests::Report;
 
 struct Tester {
   quorin::runtime::Runtime* rt = nullptr;

@@ -1,6 +1,6 @@
 // What a front-end build relies on, each checked as the page would use it. Every check gives true
 // or a text that says what went wrong.
-import { moduleName } from './util.js';
+import {moduleName} from './util.js';
 
 async function status(path, init) {
   const answer = await fetch(path, init);
@@ -11,7 +11,8 @@ function xhr(path) {
   return new Promise((resolve) => {
     const request = new XMLHttpRequest();
     request.open('GET', path);
-    request.onload = () => resolve([request.status, request.getResponseHeader('Content-Type'), request.responseText]);
+    request.onload = () =>
+        resolve([request.status, request.getResponseHeader('Content-Type'), request.responseText]);
     request.onerror = () => resolve([0, '', '']);
     request.send();
   });
@@ -49,35 +50,39 @@ const checks = {
   xhr: async () => {
     const [code, type, text] = await xhr('./data.json');
     return (code === 200 && type === 'application/json' && JSON.parse(text).answer === 42) ||
-      'XHR gave ' + code + ' ' + type;
+        'XHR gave ' + code + ' ' + type;
   },
   streamingWasm: async () => {
-    const { instance } = await WebAssembly.instantiateStreaming(fetch('./add.wasm'));
+    const {instance} = await WebAssembly.instantiateStreaming(fetch('./add.wasm'));
     return instance.exports.add(2, 3) === 5 || 'add(2, 3) gave ' + instance.exports.add(2, 3);
   },
   notFound: async () => {
     const answer = await fetch('./missing.js');
     const text = await answer.text();
-    return (answer.status === 404 && text.includes('Not Found')) || 'a missing file gave ' + answer.status;
+    return (answer.status === 404 && text.includes('Not Found')) ||
+        'a missing file gave ' + answer.status;
   },
   range: async () => {
-    const answer = await fetch('./big.bin', { headers: { Range: 'bytes=1000-1099' } });
+    const answer = await fetch('./big.bin', {headers: {Range: 'bytes=1000-1099'}});
     const bytes = new Uint8Array(await answer.arrayBuffer());
     const range = answer.headers.get('Content-Range');
     return (answer.status === 206 && bytes.length === 100 && isPattern(bytes, 1000) &&
-      range === 'bytes 1000-1099/3145728') || 'the range gave ' + answer.status + ' ' + range + ', ' +
-      bytes.length + ' bytes';
+            range === 'bytes 1000-1099/3145728') ||
+        'the range gave ' + answer.status + ' ' + range + ', ' + bytes.length + ' bytes';
   },
   largeFile: async () => {
     const answer = await fetch('./big.bin');
     const bytes = new Uint8Array(await answer.arrayBuffer());
     return (answer.status === 200 && bytes.length === 3145728 && isPattern(bytes, 0) &&
-      answer.headers.get('Content-Length') === '3145728') || 'big.bin gave ' + bytes.length + ' bytes';
+            answer.headers.get('Content-Length') === '3145728') ||
+        'big.bin gave ' + bytes.length + ' bytes';
   },
   secureContext: async () => window.isSecureContext === true || 'not a secure context',
   escapes: async () => {
-    const attempts = ['/%2e%2e/%2e%2e/%2e%2e/etc/passwd', '/..%2f..%2f..%2fetc%2fpasswd', '/a%5c..%5cdata.json',
-      '/%2fetc%2fpasswd', '/data.json%00.html', '/outside/passwd'];
+    const attempts = [
+      '/%2e%2e/%2e%2e/%2e%2e/etc/passwd', '/..%2f..%2f..%2fetc%2fpasswd', '/a%5c..%5cdata.json',
+      '/%2fetc%2fpasswd', '/data.json%00.html', '/outside/passwd'
+    ];
     const got = [];
     for (const path of attempts) {
       const code = await status(path);
@@ -86,9 +91,10 @@ const checks = {
     return got.length === 0 || 'served: ' + got.join(' ');
   },
   historyRoute: async () => {
-    const answer = await fetch('/settings/profile', { headers: { Accept: 'text/html' } });
+    const answer = await fetch('/settings/profile', {headers: {Accept: 'text/html'}});
     const text = await answer.text();
-    return (answer.status === 200 && text.includes('Folder checks')) || 'a route gave ' + answer.status;
+    return (answer.status === 200 && text.includes('Folder checks')) ||
+        'a route gave ' + answer.status;
   },
   // Routers change the address without a load.
   historyState: async () => {
@@ -102,8 +108,10 @@ const checks = {
     const answer = await fetch('./data.json');
     const policy = answer.headers.get('Content-Security-Policy');
     // The window adds a nonce of its own for the framework's scripts and styles.
-    return (policy !== null && policy.startsWith("default-src 'self'; script-src 'self' 'wasm-unsafe-eval' 'nonce-")) ||
-      'the policy is ' + policy;
+    return (policy !== null &&
+            policy.startsWith(
+                'default-src \'self\'; script-src \'self\' \'wasm-unsafe-eval\' \'nonce-')) ||
+        'the policy is ' + policy;
   },
   origin: async () => location.origin === 'quorin://app' || 'the origin is ' + location.origin,
 };
