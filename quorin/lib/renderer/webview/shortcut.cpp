@@ -25,4 +25,15 @@ std::expected<Shortcut, Error> ShortcutOf(const std::string& text) {
   return Shortcut{key, GdkModifierType(modifiers)};
 }
 
+std::optional<Shortcut> MenuShortcuts::Take(const std::string& accelerator) {
+  auto shortcut = ShortcutOf(accelerator);
+  if (shortcut && !used_.emplace(shortcut->key, shortcut->modifiers).second) {
+    shortcut =
+        std::unexpected(Error("accelerator '" + accelerator + "': another item has the same keys"));
+  }
+  if (shortcut) return *shortcut;
+  if (!failed_) failed_ = shortcut.error();
+  return std::nullopt;
+}
+
 }  // namespace quorin::renderer::webview

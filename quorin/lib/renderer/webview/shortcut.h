@@ -3,7 +3,10 @@
 // toolkit cannot type it. Main thread (the toolkit's key tables).
 
 #include <expected>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "quorin/lib/core/error.h"
 #include "quorin/lib/renderer/webview/engine.h"
@@ -16,5 +19,17 @@ struct Shortcut {
 };
 
 std::expected<Shortcut, Error> ShortcutOf(const std::string& text);
+
+// The shortcuts of one menu bar, where a key belongs to one item at most.
+class MenuShortcuts {
+ public:
+  // The shortcut of an item's accelerator, or none when it is refused; the first refusal is kept.
+  std::optional<Shortcut> Take(const std::string& accelerator);
+  const Error& failed() const { return failed_; }
+
+ private:
+  std::set<std::pair<guint, int>> used_;
+  Error failed_;
+};
 
 }  // namespace quorin::renderer::webview

@@ -1,7 +1,6 @@
 // The menu bar on GTK 3: a GtkMenuBar packed above the page, its accelerators in an accel group
 // of the window. The window handles accelerators before the focused web view sees the key.
 
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,8 +27,7 @@ void onActivate(GtkMenuItem* item, gpointer data) {
 struct Builder {
   WindowState* w;
   GtkAccelGroup* accelerators;
-  Error failed;
-  std::set<std::pair<guint, int>> used;  // one item per key
+  MenuShortcuts keys;  // one item per key
 
   GtkWidget* item(const interfaces::MenuItem& entry) {
     using Kind = interfaces::MenuItem::Kind;
@@ -52,14 +50,7 @@ struct Builder {
     g_object_set_data_full(G_OBJECT(widget), "quorin-menu-id", g_strdup(entry.ID.c_str()), g_free);
     g_signal_connect_data(widget, "activate", G_CALLBACK(onActivate), w, nullptr, G_CONNECT_AFTER);
     if (!entry.Accelerator.empty()) {
-      auto shortcut = ShortcutOf(entry.Accelerator);
-      if (shortcut && !used.emplace(shortcut->key, shortcut->modifiers).second) {
-        shortcut = std::unexpected(
-            Error("accelerator '" + entry.Accelerator + "': another item has the same keys"));
-      }
-      if (!shortcut) {
-        if (!failed) failed = shortcut.error();
-      } else {
+      if (auto shortcut = keys.Take(entry.Accelerator)) {
         gtk_widget_add_accelerator(widget, "activate", accelerators, shortcut->key,
                                    shortcut->modifiers, GTK_ACCEL_VISIBLE);
       }
@@ -72,17 +63,17 @@ struct Builder {
 
 Error SetMenuBar(WindowState* w, const interfaces::Menu& menu) {
   GtkAccelGroup* accelerators = gtk_accel_group_new();
-  Builder builder{w, accelerators, {}, {}};
+  Builder builder{w, accelerators, {}};
   GtkWidget* bar = gtk_menu_bar_new();
   g_object_ref_sink(bar);
   for (const auto& entry : menu) {
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), builder.item(entry));
   }
-  if (builder.failed) {
+  if (builder.keys.failed()) {
     gtk_widget_destroy(bar);
     g_object_unref(bar);
     g_object_unref(accelerators);
-    return builder.failed;
+    return builder.keys.failed();
   }
   if (w->menuBar) gtk_widget_destroy(w->menuBar);
   if (w->menuShortcuts) {

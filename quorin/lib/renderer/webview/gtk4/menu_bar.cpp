@@ -2,7 +2,6 @@
 // per item in the window's action group "menu", and the accelerators in a shortcut controller of
 // the window that sees each key before the focused web view does.
 
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,8 +45,7 @@ struct Builder {
   GSimpleActionGroup* actions;
   GtkShortcutController* shortcuts;
   int next = 0;
-  Error failed;
-  std::set<std::pair<guint, int>> used;  // one item per key
+  MenuShortcuts keys;  // one item per key
 
   // The entries of a submenu, in sections that separators divide.
   void fill(GMenu* menu, const std::vector<interfaces::MenuItem>& entries) {
@@ -88,14 +86,7 @@ struct Builder {
     const std::string detailed = "menu." + name;
     GMenuItem* item = g_menu_item_new(label.c_str(), detailed.c_str());
     if (!entry.Accelerator.empty()) {
-      auto shortcut = ShortcutOf(entry.Accelerator);
-      if (shortcut && !used.emplace(shortcut->key, shortcut->modifiers).second) {
-        shortcut = std::unexpected(
-            Error("accelerator '" + entry.Accelerator + "': another item has the same keys"));
-      }
-      if (!shortcut) {
-        if (!failed) failed = shortcut.error();
-      } else {
+      if (auto shortcut = keys.Take(entry.Accelerator)) {
         gchar* accel = gtk_accelerator_name(shortcut->key, shortcut->modifiers);
         g_menu_item_set_attribute(item, "accel", "s", accel);
         g_free(accel);
@@ -114,12 +105,12 @@ struct Builder {
 Error SetMenuBar(WindowState* w, const interfaces::Menu& menu) {
   GObjectRef<GSimpleActionGroup> actions(g_simple_action_group_new());
   GtkEventController* controller = gtk_shortcut_controller_new();  // ours until the window takes it
-  Builder builder{w, actions.get(), GTK_SHORTCUT_CONTROLLER(controller), 0, {}, {}};
+  Builder builder{w, actions.get(), GTK_SHORTCUT_CONTROLLER(controller), 0, {}};
   GObjectRef<GMenu> model(g_menu_new());
   for (const auto& entry : menu) builder.append(model.get(), entry);
-  if (builder.failed) {
+  if (builder.keys.failed()) {
     g_object_unref(controller);
-    return builder.failed;
+    return builder.keys.failed();
   }
   if (w->menuBar) gtk_box_remove(GTK_BOX(w->content), w->menuBar);
   if (w->menuShortcuts)
