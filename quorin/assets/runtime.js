@@ -81,6 +81,15 @@
       timeout = 0;
     }
     return new Promise(function (resolve, reject) {
+      // A value without JSON text (a cycle, a BigInt) can never be sent: its call fails at once
+      // rather than waiting for an answer that cannot come.
+      var data;
+      try {
+        data = JSON.stringify(value);
+      } catch (e) {
+        reject(e);
+        return;
+      }
       var callbackID;
       do {
         callbackID = bindingName + '-' + drawNumber();
@@ -96,7 +105,7 @@
       callbacks.set(callbackID, { timeoutHandle: timeoutHandle, reject: reject, resolve: resolve });
 
       try {
-        sendMessage('call', callbackID, { bindingName: bindingName, data: JSON.stringify(value) });
+        sendMessage('call', callbackID, { bindingName: bindingName, data: data });
       } catch (e) {
         console.error(e);
       }

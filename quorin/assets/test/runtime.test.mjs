@@ -350,6 +350,22 @@ describe('calls', () => {
     await eventually(() => errors.some((e) => e.includes('channel gone')), 2000, 'console error');
     await page.close();
   });
+
+  test('an argument without JSON text fails its call at once and sends nothing', async () => {
+    const page = await loadedPage();
+    await page.evaluate(() => window.quorin._.NewBinding('main.basic'));
+    await clearSent(page);
+    const outcomes = await page.evaluate(async () => {
+      const cyclic = {};
+      cyclic.self = cyclic;
+      const calls = [window.backend.basic(cyclic), window.backend.basic(1n),
+        window.quorin.Menu.Set([{ label: 'x', n: 2n }])];
+      return Promise.all(calls.map((p) => p.then(() => 'resolved', (e) => e.name)));
+    });
+    assert.deepEqual(outcomes, ['TypeError', 'TypeError', 'TypeError']);
+    assert.deepEqual(await sentTexts(page), []);
+    await page.close();
+  });
 });
 
 describe('result decoding', () => {
