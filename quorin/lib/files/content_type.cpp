@@ -3,14 +3,14 @@
 #include <gio/gio.h>
 
 #include <algorithm>
-#include <array>
+#include <iterator>
 #include <cctype>
 #include <utility>
 
 namespace quorin::files {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 27> kWebTypes{{
+constexpr std::pair<std::string_view, std::string_view> kWebTypes[] = {
     {"html", "text/html; charset=utf-8"},
     {"js", "text/javascript; charset=utf-8"},
     {"mjs", "text/javascript; charset=utf-8"},
@@ -38,7 +38,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 27> kWebType
     {"map", "application/json"},
     {"xml", "application/xml"},
     {"pdf", "application/pdf"},
-}};
+};
 
 std::string ExtensionOf(std::string_view name) {
   name = name.substr(name.find_last_of('/') + 1);
@@ -53,9 +53,9 @@ std::string ExtensionOf(std::string_view name) {
 
 std::string ContentTypeOf(std::string_view name, std::string_view head) {
   const std::string extension = ExtensionOf(name);
-  const auto known = std::find_if(kWebTypes.begin(), kWebTypes.end(),
+  const auto known = std::find_if(std::begin(kWebTypes), std::end(kWebTypes),
                                   [&](const auto& entry) { return entry.first == extension; });
-  if (known != kWebTypes.end()) return std::string(known->second);
+  if (known != std::end(kWebTypes)) return std::string(known->second);
 
   const std::string file(name);
   gboolean uncertain = FALSE;

@@ -59,10 +59,8 @@ class DirectorySource final : public FileSource {
     if (root.empty()) return std::nullopt;
     const std::string real = RealPath(root + "/" + std::string(file));
     if (real.empty() || !real.starts_with(root + "/")) return std::nullopt;
-    // Looked at before it is opened, which does not wait either: opening a pipe would wait for
-    // a writer.
-    struct stat info {};
-    if (stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    // Opened without waiting (a pipe would wait for a writer); ReadWhole refuses what is not a
+    // regular file.
     const int fd = open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     auto bytes = ReadWhole(fd);

@@ -73,9 +73,10 @@ SiteAnswer Site::Answer(const SiteRequest& request) const {
       }
     }
     found.contentLength = found.body.size();
-    if (head) found.body = {};
     return found;
   }();
+  // Every answer to HEAD, a short error page too, tells its length and has no body.
+  if (request.method == "HEAD") answer.body = {};
   answer.headers.emplace_back("X-Content-Type-Options", "nosniff");
   if (!options_.contentSecurityPolicy.empty()) {
     answer.headers.emplace_back("Content-Security-Policy", options_.contentSecurityPolicy);
