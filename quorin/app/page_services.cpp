@@ -34,13 +34,7 @@ std::expected<bool, Error> App::claimSingleInstance() {
 void App::servePageServices() {
   auto* registry = dynamic_cast<binding::Manager*>(binding_manager_.get());
   if (!registry) return;
-  runtime::ServePageCalls(*registry, *runtime_);  // the clipboard, notifications and tray
-  registry->AddInternalGroup(
-      "Menu", [menu = &runtime_->Menu](const std::string& command, const std::string& data) {
-        if (command == "Set") return interfaces::CallResult{std::nullopt, menu->SetJSON(data)};
-        return interfaces::CallResult{std::nullopt,
-                                      Errorf("Unknown Menu command '%s'", command.c_str())};
-      });
+  runtime::ServePageCalls(*registry, *runtime_);  // the clipboard, notifications, tray and menu
 }
 
 }  // namespace quorin::app

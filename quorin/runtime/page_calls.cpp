@@ -1,16 +1,18 @@
 #include "quorin/runtime/page_calls.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "quorin/lib/core/json.h"
+#include "quorin/runtime/convert.h"
 
 namespace quorin::runtime {
 namespace {
 
 using interfaces::CallResult;
 
-CallResult Failed(Error err) { return {std::nullopt, std::move(err)}; }
+// An answer without a value: the call's error, or none.
 CallResult Done(Error err) { return {std::nullopt, std::move(err)}; }
 
 // The call's one argument; null when the page gave none.
@@ -53,7 +55,12 @@ std::expected<Notification, Error> ToNotification(const Value& v) {
   }
   if (const Value* timeout = Field(v, "timeout")) {
     if (!timeout->is_number()) return std::unexpected(Error("'timeout' must be a number"));
-    n.TimeoutMs = static_cast<int>(std::lround(timeout->as_number()));
+    // Rounded; a number beyond an int's range has no form in the call to the desktop.
+    const double ms = timeout->as_number();
+    if (!(ms >= std::numeric_limits<int>::min() && ms <= std::numeric_limits<int>::max())) {
+      return std::unexpected(Error("'timeout' is out of range"));
+    }
+    n.TimeoutMs = static_cast<int>(std::lround(ms));
   }
   if (const Value* actions = Field(v, "actions")) {
     if (!actions->is_list()) return std::unexpected(Error("'actions' must be a list"));
@@ -82,10 +89,12 @@ std::expected<std::vector<TrayMenuItem>, Error> ToMenu(const Value& v, int depth
     if (!label) return std::unexpected(label.error());
     item.ID = std::move(*id);
     item.Label = std::move(*label);
-    if (const Value* enabled = Field(entry, "enabled"))
-      item.Enabled = enabled->is_bool() && enabled->as_bool();
-    if (const Value* separator = Field(entry, "separator"))
-      item.Separator = separator->is_bool() && separator->as_bool();
+    for (auto [key, out] : {std::pair{"enabled", &item.Enabled}, {"separator", &item.Separator}}) {
+      const Value* flag = Field(entry, key);
+      if (!flag) continue;
+      if (!flag->is_bool()) return std::unexpected(Errorf("'%s' must be true or false", key));
+      *out = flag->as_bool();
+    }
     if (const Value* items = Field(entry, "items")) {
       auto sub = ToMenu(*items, depth + 1);
       if (!sub) return std::unexpected(sub.error());
@@ -114,18 +123,18 @@ std::expected<TrayIcon, Error> ToTrayIcon(const Value& v) {
 }
 
 CallResult Unknown(const char* group, const std::string& command) {
-  return Failed(Errorf("Unknown %s command '%s'", group, command.c_str()));
+  return Done(Errorf("Unknown %s command '%s'", group, command.c_str()));
 }
 
 CallResult ClipboardCall(const Clipboard& clipboard, const std::string& command,
                          const std::string& data) {
   if (command == "SetText") {
     auto text = OneText(data, "the text");
-    return text ? Done(clipboard.SetText(*text)) : Failed(text.error());
+    return text ? Done(clipboard.SetText(*text)) : Done(text.error());
   }
   if (command == "Text") {
     auto text = clipboard.Text();
-    if (!text) return Failed(text.error());
+    if (!text) return Done(text.error());
     return {Value(std::move(*text)), {}};
   }
   return Unknown("Clipboard", command);
@@ -134,38 +143,38 @@ CallResult ClipboardCall(const Clipboard& clipboard, const std::string& command,
 CallResult NotificationsCall(Notifications& notifications, const std::string& command,
                              const std::string& data) {
   auto argument = Argument(data);
-  if (!argument) return Failed(argument.error());
+  if (!argument) return Done(argument.error());
   if (command == "Send") {
     auto notification = ToNotification(*argument);
-    if (!notification) return Failed(notification.error());
+    if (!notification) return Done(notification.error());
     auto id = notifications.Send(*notification);
-    if (!id) return Failed(id.error());
+    if (!id) return Done(id.error());
     return {Value(*id), {}};
   }
   if (command == "Close") {
-    if (!argument->is_number() || argument->as_number() < 0) {
-      return Failed(Error("the id must be a number"));
-    }
-    return Done(notifications.Close(static_cast<std::uint32_t>(argument->as_number())));
+    auto id =
+        argument->is_null() ? std::unexpected(Error("")) : FromValue<std::uint32_t>(*argument);
+    if (!id) return Done(Error("the id must be a number"));
+    return Done(notifications.Close(*id));
   }
   return Unknown("Notifications", command);
 }
 
 CallResult TrayCall(Tray& tray, const std::string& command, const std::string& data) {
   auto argument = Argument(data);
-  if (!argument) return Failed(argument.error());
+  if (!argument) return Done(argument.error());
   if (command == "Show") {
     auto icon = ToTrayIcon(*argument);
-    return icon ? Done(tray.Show(*icon)) : Failed(icon.error());
+    return icon ? Done(tray.Show(*icon)) : Done(icon.error());
   }
   if (command == "SetIcon" || command == "SetTooltip") {
-    if (!argument->is_string()) return Failed(Errorf("%s takes a text", command.c_str()));
+    if (!argument->is_string()) return Done(Errorf("%s takes a text", command.c_str()));
     return Done(command == "SetIcon" ? tray.SetIcon(argument->as_string())
                                      : tray.SetTooltip(argument->as_string()));
   }
   if (command == "SetMenu") {
     auto menu = ToMenu(*argument);
-    return menu ? Done(tray.SetMenu(std::move(*menu))) : Failed(menu.error());
+    return menu ? Done(tray.SetMenu(std::move(*menu))) : Done(menu.error());
   }
   if (command == "Hide") return Done(tray.Hide());
   return Unknown("Tray", command);
@@ -184,6 +193,9 @@ void ServePageCalls(binding::Manager& registry, Runtime& rt) {
                             });
   registry.AddInternalGroup("Tray", [&rt](const std::string& command, const std::string& data) {
     return TrayCall(rt.Tray, command, data);
+  });
+  registry.AddInternalGroup("Menu", [&rt](const std::string& command, const std::string& data) {
+    return command == "Set" ? Done(rt.Menu.SetJSON(data)) : Unknown("Menu", command);
   });
 }
 

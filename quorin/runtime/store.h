@@ -322,8 +322,8 @@ class Store : public detail::StoreCore, public std::enable_shared_from_this<Stor
     }
   }
 
-  const Value prototype_;    // the dynamic store's default, which fixes its type
-  T data_;                   // guarded by mu_
+  const Value prototype_;  // the dynamic store's default, which fixes its type
+  T data_;                 // guarded by mu_
   std::vector<std::function<void(const T&)>> callbacks_;  // guarded by mu_
 };
 
