@@ -14,7 +14,7 @@ import { fileURLToPath } from 'node:url';
 import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBridge, startProcess, stop, waitForLine } from '../bridge/processes.mjs';
-import { eventually } from '../../quorin/assets/test/chromium.mjs';
+import { eventually, launchChromium } from '../../quorin/assets/test/chromium.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const withDisplay = path.join(here, '../../scripts/with-display.sh');
@@ -64,7 +64,6 @@ describe('a page made of files', { concurrency: false }, () => {
     });
 
     test('through the bridge, in Chromium, with the Host checked', async () => {
-      const { launchChromium } = await import('../../quorin/assets/test/chromium.mjs');
       bridge = await startBridge(process.env.FOLDER_APP_BRIDGE, 0);
       const root = await get(bridge.port, '/', `127.0.0.1:${bridge.port}`);
       assert.equal(root.status, 200);

@@ -242,7 +242,12 @@ def check_in_page_drag(probe, window):
             break
         print("  dragging again", flush=True)
     probe.wait(report, 1)
-    time.sleep(0.5)
+    # A round trip through the page and the backend: a drop the window had taken is reported
+    # by then.
+    pongs = probe.count("page pong data:")
+    probe.send("ping")
+    if not probe.has_count("page pong data:", pongs + 1, TIMEOUT):
+        fail("the page did not answer after the drag")
     if drops() != dropped_before:
         fail("a link dragged inside the page reached the backend as dropped files")
     probe.send("page-drag-end")

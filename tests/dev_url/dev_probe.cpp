@@ -2,10 +2,10 @@
 // once a page reports "done". Built as a debug and a production executable, so that a driver can
 // show that only the debug one takes a development server's page (QUORIN_DEV_URL).
 
-#include <cstdio>
 #include <string>
 
 #include "quorin/quorin.h"
+#include "tests/probe_report.h"
 
 struct Probe {
   quorin::runtime::Runtime* rt = nullptr;
@@ -15,8 +15,7 @@ struct Probe {
     return {};
   }
   std::string Report(std::string text) {
-    std::printf("report %s\n", text.c_str());
-    std::fflush(stdout);
+    quorin_tests::Report(text);
     if (text.ends_with(" done")) rt->Window.Close();
     return "seen: " + text;
   }

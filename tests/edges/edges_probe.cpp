@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 
 #include "quorin/quorin.h"
+#include "tests/probe_report.h"
 #include "tests/edges/page_script.h"
 
 struct Edges {
@@ -26,13 +26,7 @@ struct Edges {
     return {};
   }
 
-  void Report(std::string text) {
-    static std::mutex mu;
-    std::lock_guard lock(mu);
-    const std::string line = "report " + text + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
-  }
+  void Report(std::string text) { quorin_tests::Report(text); }
 
   double NaN() { return std::nan(""); }
   double Level() { return level->Get(); }
