@@ -26,7 +26,7 @@ struct Edges {
     return {};
   }
 
-  void Report(std::string text) { quorin_tests::Report(text); }
+  void Report(const std::string& text) { quorin_tests::Report(text); }
 
   double NaN() { return std::nan(""); }
   double Level() { return level->Get(); }

@@ -267,7 +267,8 @@ void WebView::post(std::function<void()> f) {
 }
 
 template <typename T>
-std::optional<T> WebView::askMainThread(std::function<void(std::function<void(T)>)> start) {
+std::optional<T> WebView::askMainThread(std::function<void(std::function<void(T)>)> start,
+                                        std::chrono::milliseconds patience) {
   struct Answer {
     std::optional<T> value;
   };
@@ -282,7 +283,12 @@ std::optional<T> WebView::askMainThread(std::function<void(std::function<void(T)
     });
   });
   std::unique_lock lock(loop_lock_);
-  loop_changed_.wait(lock, [&] { return answer->value.has_value() || loop_ended_; });
+  const auto answered = [&] { return answer->value.has_value() || loop_ended_; };
+  if (patience.count() > 0) {
+    loop_changed_.wait_for(lock, patience, answered);
+  } else {
+    loop_changed_.wait(lock, answered);
+  }
   return std::move(answer->value);
 }
 
@@ -469,29 +475,14 @@ std::expected<std::string, Error> WebView::Text() {
   if (std::this_thread::get_id() == main_thread_) {
     return webview::ReadClipboardTextHere(kClipboardPatience);
   }
-  struct Answer {
-    std::mutex mu;
-    std::condition_variable arrived;
-    bool done = false;
-    std::expected<std::string, Error> text;
-  };
-  auto answer = std::make_shared<Answer>();
-  post([answer] {
-    webview::ReadClipboardText([answer](std::expected<std::string, Error> text) {
-      {
-        std::lock_guard lock(answer->mu);
-        answer->text = std::move(text);
-        answer->done = true;
-      }
-      answer->arrived.notify_all();
-    });
-  });
-  std::unique_lock lock(answer->mu);
   // The answer may never come: the window closed before the read ran, or the owner is silent.
-  if (!answer->arrived.wait_for(lock, kClipboardPatience, [&] { return answer->done; })) {
-    return std::unexpected(Error("the clipboard's owner did not answer"));
-  }
-  return std::move(answer->text);
+  auto text = askMainThread<std::expected<std::string, Error>>(
+      [](std::function<void(std::expected<std::string, Error>)> give) {
+        webview::ReadClipboardText(std::move(give));
+      },
+      kClipboardPatience);
+  if (!text) return std::unexpected(Error("the clipboard's owner did not answer"));
+  return std::move(*text);
 }
 
 Error WebView::SetMenu(const interfaces::Menu& menu) {

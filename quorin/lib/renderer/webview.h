@@ -9,6 +9,7 @@
 // not run on it (dialogs called there run inline).
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <expected>
@@ -97,9 +98,11 @@ class WebView final : public interfaces::Renderer,
   // there is no window.
   void post(std::function<void()> f);
   // Posts `start` to the main thread, which gives its answer, at once or later, to the function
-  // it is handed; waits for that answer, or for the end of the main loop (nothing then).
+  // it is handed; waits for that answer, or for the end of the main loop or `patience` (nothing
+  // then; 0: no limit).
   template <typename T>
-  std::optional<T> askMainThread(std::function<void(std::function<void(T)>)> start);
+  std::optional<T> askMainThread(std::function<void(std::function<void(T)>)> start,
+                                 std::chrono::milliseconds patience = {});
   bool resizable(const char* refusal) const;
 
   std::unique_ptr<webview::WebView> window_;
