@@ -153,10 +153,8 @@ interfaces::CallResult Manager::ProcessCall(messages::CallData call) {
 }
 
 bool Manager::RunsBriefly(std::string_view bindingName) const {
-  // Looked up by a text of its own: the tables' keys are std::string.
-  const std::string name(bindingName);
-  if (const auto f = functions_.find(name); f != functions_.end()) return f->second->brief();
-  if (const auto m = methods_.find(name); m != methods_.end()) return m->second->brief();
+  if (const auto f = functions_.find(bindingName); f != functions_.end()) return f->second->brief();
+  if (const auto m = methods_.find(bindingName); m != methods_.end()) return m->second->brief();
   return false;  // the framework's internal calls wait for programs; unknown names fail on a task
 }
 

@@ -7,6 +7,7 @@
 // before the page can call; ProcessCall only reads them and may run on any task, concurrently.
 
 #include <any>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,8 +66,17 @@ class Manager final : public interfaces::BindingManager {
   interfaces::CallResult processFunctionCall(messages::CallData& call) const;
   interfaces::CallResult processMethodCall(messages::CallData& call) const;
 
-  std::unordered_map<std::string, std::shared_ptr<BoundMethod>> methods_;
-  std::unordered_map<std::string, std::shared_ptr<BoundFunction>> functions_;
+  // Looked up by any text, without a std::string of its own: every call of the page asks.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>{}(name);
+    }
+  };
+  template <typename T>
+  using ByName = std::unordered_map<std::string, std::shared_ptr<T>, NameHash, std::equal_to<>>;
+  ByName<BoundMethod> methods_;
+  ByName<BoundFunction> functions_;
   std::unique_ptr<InternalMethods> internal_methods_;
   std::vector<std::shared_ptr<BoundMethod>> init_methods_;
   std::vector<std::shared_ptr<BoundMethod>> shutdown_methods_;
